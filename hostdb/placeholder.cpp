@@ -1,0 +1,1 @@
+// replaced as the embedded database is built

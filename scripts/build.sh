@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or build-asan/ with --sanitize).
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+DIR="$ROOT/build"; EXTRA=()
+if [[ "${1:-}" == "--sanitize" ]]; then
+  DIR="$ROOT/build-asan"; EXTRA=(-DR10_SANITIZE=ON -DR10_BUILD_BENCH=OFF); shift
+fi
+cmake -S "$ROOT" -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${EXTRA[@]}" >/dev/null
+cmake --build "$DIR" -j "$(nproc)" "$@"

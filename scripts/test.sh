@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds, and runs the whole suite twice: the normal build
+# and the address+undefined sanitizer build.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$ROOT/scripts/setup.sh"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+bash "$ROOT/scripts/build.sh"
+ctest --test-dir "$ROOT/build" --output-on-failure -j "$(nproc)"
+bash "$ROOT/scripts/build.sh" --sanitize
+ctest --test-dir "$ROOT/build-asan" --output-on-failure -j "$(nproc)"

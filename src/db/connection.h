@@ -1,0 +1,92 @@
+#pragma once
+
+#include "db/fieldtype.h"
+#include "db/parameterlist.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+class QSqlDatabase;
+
+namespace db {
+
+class Connection;
+class StatementCache;
+
+/// The embedded server behind the SQLite driver (implemented by hostdb). It turns a
+/// freshly opened SQLite handle into a database session: schemas attached, stored
+/// programs registered, user authenticated. Installed once per process.
+class EmbeddedServer
+{
+public:
+    virtual ~EmbeddedServer() = default;
+    /// Called right after the file is opened and before the after-connect hook.
+    /// Throws DatabaseError to refuse the session (the connection is then closed).
+    virtual void openSession(Connection &connection, sqlite3 *handle) = 0;
+    /// Called before the handle is closed.
+    virtual void closeSession(Connection &connection, sqlite3 *handle) = 0;
+};
+
+void setEmbeddedServer(std::shared_ptr<EmbeddedServer> server);
+std::shared_ptr<EmbeddedServer> embeddedServer();
+
+/// One database connection: an ordered parameter list, open/close, hooks and the
+/// field type mapping rules every query on it applies.
+///
+/// Parameters read on open: "Database" (for the embedded driver: the database file),
+/// "User_Name", "Password". The driver id "Ora" means Oracle: the embedded SQLite
+/// server by default, or the Qt driver named by setBackendDriver() ("QOCI", "QODBC")
+/// in production, with the SQL passed unchanged.
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Connection(const QString &connectionName = QStringLiteral("OracleConnection"),
+                        QObject *parent = nullptr);
+    ~Connection() override;
+
+    QString connectionName() const;
+    void setConnectionName(const QString &name);
+
+    QString driverId() const;
+    void setDriverId(const QString &driverId);
+
+    /// Qt SQL driver that carries the connection: "QSQLITE" (embedded, default),
+    /// "QOCI" or "QODBC".
+    QString backendDriver() const;
+    void setBackendDriver(const QString &qtDriver);
+
+    ParameterList &params();
+    const ParameterList &params() const;
+
+    bool loginPrompt() const { return false; }
+
+    MappingRules &mappingRules();
+    const MappingRules &mappingRules() const;
+
+    void open();
+    void close();
+    bool connected() const;
+
+    std::function<void(Connection &)> beforeConnect;
+    std::function<void(Connection &)> afterConnect;
+
+    /// Per-session data of the embedded server (the session's company, user, ...).
+    void setSessionData(std::shared_ptr<void> data);
+    std::shared_ptr<void> sessionData() const;
+
+    // Used by Query and by the embedded server.
+    QSqlDatabase database() const;
+    sqlite3 *sqliteHandle() const; ///< null unless the backend is QSQLITE and open
+    bool isEmbedded() const;
+    StatementCache &statementCache();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace db
