@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,18 @@ public:
     virtual void openSession(Connection &connection, sqlite3 *handle) = 0;
     /// Called before the handle is closed.
     virtual void closeSession(Connection &connection, sqlite3 *handle) = 0;
+    /// Qualified names of the stored programs the server registers as SQLite functions
+    /// under exactly that (upper-case, dotted) name, e.g. "KORVA.PKG_KORVA.GET_EMPRESA".
+    /// The adapter turns any mention of one of them, with or without parentheses, in
+    /// SQL or as the one call of an anonymous block, into a call of that function.
+    virtual QStringList storedPrograms() const = 0;
+    /// A table the server keeps elsewhere than its Oracle name says (for example a
+    /// per-session table): returns the SQLite name to use, or an empty string.
+    virtual QString redirectTable(const QString &qualifiedUpperName) const
+    {
+        Q_UNUSED(qualifiedUpperName);
+        return {};
+    }
 };
 
 void setEmbeddedServer(std::shared_ptr<EmbeddedServer> server);
