@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+/// The SQL texts of report R10, in one place. They are Oracle SQL; values reach them
+/// only as named parameters, except the two module-made values the lookup dialog's
+/// queries must carry as text (a company code and a date).
+namespace reports {
+
+/// Keys of the list-filter table KORVA.CLAUSULA_IN used by the report window.
+enum ChaveClausulaIn : int {
+    ChavePesquisaCamara = 1, ///< chambers already in the memo, for the chamber picker
+    ChaveCamara = 2,         ///< chamber codes of the report
+    ChaveProcedencia = 3,    ///< habilitation codes (siglas)
+    ChaveLote = 4,           ///< lot sequence numbers
+    ChaveIdade = 6,          ///< age-class ids
+    ChaveContagemAnomalias = 99, ///< anomaly tally: one row per code occurrence
+};
+
+namespace sql {
+
+extern const char *const LinhaProducao;
+extern const char *const Relatorio;
+extern const char *const RelatorioItem;
+extern const char *const Total;
+extern const char *const Anomalias;
+/// The legend reads the tally key, so its text is built around ChaveContagemAnomalias.
+QString legendaAnomalias();
+extern const char *const ParametroDataEmissao;
+extern const char *const InsertContagem;
+
+extern const char *const PesquisaProcedencia;
+extern const char *const PesquisaIdade;
+/// The lot and chamber pickers carry the chosen line's company and the slaughter date
+/// as text, because the lookup dialog takes its query as text only. Both values are
+/// produced here from typed values, never from what the user typed.
+QString pesquisaLote(double codigoEmpresa, const QDate &dataAbate);
+QString pesquisaCamara(double codigoEmpresa, const QDate &dataAbate);
+
+/// A company code as an SQL number literal; a date as 'dd/mm/yyyy' (empty text when null).
+QString numberLiteral(double value);
+QString dateLiteral(const QDate &date);
+
+} // namespace sql
+} // namespace reports
