@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+enum class ElementKind { Label, DataText, SystemVariable, Sum, Shape, Line, Image, Region, SubReport };
+
+/// Something printed inside a band or region. Geometry is in millimetres, relative to
+/// the band's top-left corner (for elements inside a region: the region's).
+class Element
+{
+public:
+    explicit Element(const QString &name) : m_name(name) {}
+    virtual ~Element() = default;
+    Element(const Element &) = delete;
+    Element &operator=(const Element &) = delete;
+
+    virtual ElementKind kind() const = 0;
+    QString name() const { return m_name; }
+
+    QRectF geometry() const { return m_geometry; }
+    void setGeometry(double left, double top, double width, double height)
+    {
+        m_geometry = QRectF(left, top, width, height);
+    }
+    double left() const { return m_geometry.left(); }
+    double top() const { return m_geometry.top(); }
+    double width() const { return m_geometry.width(); }
+    double height() const { return m_geometry.height(); }
+    void setLeft(double mm) { m_geometry.moveLeft(mm); }
+    void setTop(double mm) { m_geometry.moveTop(mm); }
+
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool visible) { m_visible = visible; }
+
+    /// When set, the element prints below that element (keeping the designed gap between
+    /// the anchor's designed bottom and this element's top) however far the anchor
+    /// stretched. The anchor must live in the same band or region.
+    Element *shiftRelativeTo() const { return m_shiftRelativeTo; }
+    void setShiftRelativeTo(Element *anchor) { m_shiftRelativeTo = anchor; }
+
+    /// Grows by as much as the band or region holding it grew (frames and rules of a
+    /// row whose text wrapped).
+    bool stretchWithParent() const { return m_stretchWithParent; }
+    void setStretchWithParent(bool stretch) { m_stretchWithParent = stretch; }
+
+private:
+    QString m_name;
+    QRectF m_geometry;
+    bool m_visible = true;
+    bool m_stretchWithParent = false;
+    Element *m_shiftRelativeTo = nullptr;
+};
+
+/// Owner of an ordered list of elements (bands and regions).
+class ElementContainer
+{
+public:
+    virtual ~ElementContainer() = default;
+
+    /// Creates an element owned by this container and returns it for set-up.
+    template <class T>
+    T *add(const QString &name)
+    {
+        auto element = std::make_unique<T>(name);
+        T *raw = element.get();
+        m_elements.push_back(std::move(element));
+        return raw;
+    }
+    const std::vector<std::unique_ptr<Element>> &elements() const { return m_elements; }
+    /// By name, searching regions and sub-reports too; null when absent.
+    Element *findElement(const QString &name) const;
+
+private:
+    std::vector<std::unique_ptr<Element>> m_elements;
+};
+
+} // namespace engine

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QLineF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <vector>
+
+namespace engine {
+
+/// One device-independent drawing instruction; coordinates in millimetres from the
+/// sheet's top-left corner.
+struct Primitive
+{
+    enum class Kind { Text, Rect, Line, Image };
+    Kind kind = Kind::Text;
+    QString element; ///< name of the element that printed it
+    QRectF rect;     ///< text box, rectangle, image target
+    QLineF line;     ///< Line only
+
+    // Text: already broken into lines ("\n") on the reference device; drawn unwrapped.
+    QString text;
+    QFont font;
+    int flags = 0; ///< Qt::Alignment of the text
+
+    QColor color;     ///< text colour, or pen colour of rectangles and lines
+    QColor fill;      ///< rectangle fill; invalid: none
+    double penWidth = 0; ///< mm; 0: no frame
+    double radius = 0;   ///< mm, rounded rectangles
+    QImage image;
+};
+
+/// A generated page: its number (from 1), the sheet size and what is drawn on it.
+struct Page
+{
+    int number = 0;
+    QSizeF size; ///< mm
+    std::vector<Primitive> items;
+
+    /// Text primitives whose text equals @p text (test and search helper).
+    std::vector<const Primitive *> findText(const QString &text) const;
+    /// All primitives printed by the named element.
+    std::vector<const Primitive *> findElement(const QString &name) const;
+};
+
+} // namespace engine

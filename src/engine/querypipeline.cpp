@@ -1,0 +1,56 @@
+#include "engine/querypipeline.h"
+
+#include "db/query.h"
+
+namespace engine {
+
+QueryPipeline::QueryPipeline(const QString &name, db::Query &query) : Pipeline(name), m_query(query)
+{
+}
+
+void QueryPipeline::first()
+{
+    if (!m_query.isOpen())
+        m_query.open();
+    m_query.first();
+}
+
+void QueryPipeline::next()
+{
+    m_query.next();
+}
+
+bool QueryPipeline::eof() const
+{
+    return !m_query.isOpen() || m_query.eof();
+}
+
+QStringList QueryPipeline::fieldNames() const
+{
+    QStringList names;
+    if (!m_query.isOpen())
+        return names;
+    for (int i = 0; i < m_query.fieldCount(); ++i)
+        names << m_query.field(i).fieldName();
+    return names;
+}
+
+bool QueryPipeline::hasField(const QString &field) const
+{
+    return m_query.isOpen() && m_query.findField(field) != nullptr;
+}
+
+QVariant QueryPipeline::value(const QString &field) const
+{
+    if (!m_query.isOpen() || m_query.recordCount() == 0)
+        return {};
+    db::Field *f = m_query.findField(field);
+    if (!f)
+        return {};
+    if (!m_query.eof())
+        return f->value();
+    // Past the end the last row still answers, for footers and summaries.
+    return m_query.cell(m_query.recordCount() - 1, f->index());
+}
+
+} // namespace engine
