@@ -1,0 +1,126 @@
+#include "reports/r10data.h"
+
+#include "data/globalroutines.h"
+#include "db/connection.h"
+#include "reports/commatext.h"
+#include "reports/r10queries.h"
+
+namespace reports {
+
+namespace {
+
+void setDate(db::Param &param, const QDate &date)
+{
+    if (date.isValid())
+        param.setDate(date);
+    else
+        param.setNull();
+}
+
+void setFilterParams(db::Query &query, const R10Filtros &f, bool withLine)
+{
+    if (withLine) {
+        query.param(QStringLiteral("ID_LINHA_PRODUCAO")).setFloat(f.idLinhaProducao);
+        setDate(query.param(QStringLiteral("DATA_ABATE")), f.dataAbate);
+        query.param(QStringLiteral("FILTRARCAMARA")).setInteger(f.filtrarCamara);
+    }
+    query.param(QStringLiteral("SITUACAO")).setInteger(f.situacao);
+    query.param(QStringLiteral("FILTRARPROCEDENCIA")).setInteger(f.filtrarProcedencia);
+    query.param(QStringLiteral("FILTRARLOTE")).setInteger(f.filtrarLote);
+    query.param(QStringLiteral("FILTRARIDADE")).setInteger(f.filtrarIdade);
+}
+
+} // namespace
+
+R10Data::R10Data(db::Connection &connection)
+    : Q_LinhaProducao(connection),
+      Q_Relatorio(connection),
+      Q_RelatorioItem(connection),
+      Q_Total(connection),
+      Q_Anomalias(connection),
+      qLegendaAnomalias(connection),
+      m_connection(connection)
+{
+    Q_LinhaProducao.setSql(QString::fromUtf8(sql::LinhaProducao));
+    Q_Relatorio.setSql(QString::fromUtf8(sql::Relatorio));
+    Q_RelatorioItem.setSql(QString::fromUtf8(sql::RelatorioItem));
+    Q_Total.setSql(QString::fromUtf8(sql::Total));
+    Q_Anomalias.setSql(QString::fromUtf8(sql::Anomalias));
+    qLegendaAnomalias.setSql(sql::legendaAnomalias());
+}
+
+void R10Data::OpenLinhaProducao()
+{
+    Q_LinhaProducao.close();
+    Q_LinhaProducao.open();
+}
+
+bool R10Data::LerImprimiDataEmissao(double codigoEmpresa)
+{
+    db::Query query(m_connection);
+    query.setSql(QString::fromUtf8(sql::ParametroDataEmissao));
+    query.param(QStringLiteral("codigo_empresa")).setFloat(codigoEmpresa);
+    query.open();
+    if (query.eof())
+        return false;
+    const db::Field &field = query.fieldByName(QStringLiteral("DATA_EMISSAO_RELATORIO"));
+    return !field.isNull() && field.asFloat() == 1.0;
+}
+
+void R10Data::OpenRelatorio(const R10Filtros &filtros)
+{
+    Q_Relatorio.close();
+    setFilterParams(Q_Relatorio, filtros, true);
+    Q_Relatorio.open();
+}
+
+void R10Data::OpenDetalhe(double idHistoricoAberturaCamara, double idCamara, const R10Filtros &filtros)
+{
+    for (db::Query *query : {&Q_RelatorioItem, &Q_Total}) {
+        query->close();
+        query->param(QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA")).setFloat(idHistoricoAberturaCamara);
+        query->param(QStringLiteral("ID_CAMARA")).setFloat(idCamara);
+        setFilterParams(*query, filtros, false);
+        query->open();
+    }
+}
+
+void R10Data::CountAnomalias(const R10Filtros &filtros)
+{
+    ClearClausulaIn(ChaveContagemAnomalias);
+    Q_Anomalias.close();
+    setFilterParams(Q_Anomalias, filtros, true);
+    Q_Anomalias.open();
+    Q_Anomalias.first();
+    while (!Q_Anomalias.eof()) {
+        const db::Field &field = Q_Anomalias.fieldByName(QStringLiteral("ANOMALIAS"));
+        if (!field.isNull()) {
+            for (const QString &item : splitCommaText(field.asString())) {
+                try {
+                    AddContagem(ChaveContagemAnomalias, item, 1);
+                } catch (const std::exception &) {
+                    // One code that cannot be stored must not cost the rest of the tally.
+                }
+            }
+        }
+        Q_Anomalias.next();
+    }
+}
+
+void R10Data::AddContagem(int chave, const QString &texto, double qtde)
+{
+    db::Query query(m_connection);
+    query.setSql(QString::fromUtf8(sql::InsertContagem));
+    query.param(QStringLiteral("CHAVE")).setInteger(chave);
+    query.param(QStringLiteral("HABILITACAO")).setString(texto);
+    query.param(QStringLiteral("QTDE")).setFloat(qtde);
+    query.execute();
+}
+
+void R10Data::OpenLegenda()
+{
+    qLegendaAnomalias.close();
+    qLegendaAnomalias.open();
+}
+
+} // namespace reports
