@@ -1,0 +1,126 @@
+#include "hostoptions.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace host {
+
+namespace {
+
+std::string storeParams(HostOptions &o, const std::string &v)
+{
+    if (v.empty())
+        return "--params needs a file name";
+    o.paramsFile = v;
+    return {};
+}
+
+std::string storeCompany(HostOptions &o, const std::string &v)
+{
+    // Read with "." as the decimal point whatever the locale says.
+    const char *begin = v.c_str();
+    char *end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (v.empty() || end != begin + v.size() || errno == ERANGE || !std::isfinite(value))
+        return "--company needs a number, not '" + v + "'";
+    o.company = value;
+    return {};
+}
+
+std::string storeModule(HostOptions &o, const std::string &v)
+{
+    if (v.empty())
+        return "--module needs a path";
+    o.modulePath = v;
+    return {};
+}
+
+std::string storeHelp(HostOptions &o, const std::string &)
+{
+    o.help = true;
+    return {};
+}
+
+} // namespace
+
+const std::vector<OptionSpec> &optionTable()
+{
+    static const std::vector<OptionSpec> table = {
+        {"--params", "FILE", false, "connection parameter text (name=value lines)", storeParams},
+        {"--company", "N", false, "company to select after connecting (SetEmpresa)", storeCompany},
+        {"--module", "PATH", false, "the module library to load", storeModule},
+        {"--help", nullptr, false, "show this help", storeHelp},
+    };
+    return table;
+}
+
+std::optional<HostOptions> parseHostOptions(const std::vector<std::string> &args,
+                                            std::string &error)
+{
+    HostOptions options;
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        const OptionSpec *spec = nullptr;
+        for (const OptionSpec &s : optionTable()) {
+            if (name == s.name)
+                spec = &s;
+        }
+        if (!spec) {
+            error = "unknown option '" + args[i] + "'";
+            return std::nullopt;
+        }
+        if (!spec->repeatable && !seen.insert(spec->name).second) {
+            error = std::string(spec->name) + " given twice";
+            return std::nullopt;
+        }
+        if (spec->valueName && !inlineValue) {
+            if (i + 1 >= args.size()) {
+                error = std::string(spec->name) + " needs " + spec->valueName;
+                return std::nullopt;
+            }
+            value = args[++i];
+        } else if (!spec->valueName && inlineValue) {
+            error = std::string(spec->name) + " takes no value";
+            return std::nullopt;
+        }
+        error = spec->store(options, value);
+        if (!error.empty())
+            return std::nullopt;
+    }
+    if (!options.help && options.paramsFile.empty()) {
+        error = "--params FILE is required";
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::string usage()
+{
+    std::string text = "usage: r10host --params FILE [options]\n\n"
+                       "Loads the R10 report module, connects it with the parameters of FILE and\n"
+                       "calls its exports in the host's order.\n\noptions:\n";
+    for (const OptionSpec &s : optionTable()) {
+        std::string left = std::string("  ") + s.name;
+        if (s.valueName)
+            left += std::string(" ") + s.valueName;
+        if (s.repeatable)
+            left += " ...";
+        left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
+        text += left + s.help + "\n";
+    }
+    return text;
+}
+
+} // namespace host

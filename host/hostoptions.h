@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+/// What r10host was asked to do.
+struct HostOptions
+{
+    std::string paramsFile;        ///< --params FILE: the connection parameter text
+    std::optional<double> company; ///< --company N: SetEmpresa after the connect
+    std::string modulePath;        ///< --module PATH: the library to load (default beside the build)
+    bool help = false;
+    // Report runs without a window add their options here and in optionTable().
+};
+
+/// One command-line option: its name, whether it takes a value, whether it may repeat,
+/// and how its value is stored. New options are rows of this table.
+struct OptionSpec
+{
+    const char *name;
+    const char *valueName; ///< null for a switch
+    bool repeatable;
+    const char *help;
+    /// Stores the value; returns an error text, empty when the value is accepted.
+    std::string (*store)(HostOptions &options, const std::string &value);
+};
+
+const std::vector<OptionSpec> &optionTable();
+
+/// Parses argv[1..]; on failure `error` holds the message and the result is empty.
+std::optional<HostOptions> parseHostOptions(const std::vector<std::string> &args,
+                                            std::string &error);
+
+std::string usage();
+
+} // namespace host

@@ -1,0 +1,170 @@
+#include "module/modulelifecycle.h"
+
+#include "data/formatsettings.h"
+#include "data/globallibrary.h"
+#include "integration/mapeamentodadosparajson.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace module::lifecycle {
+
+namespace {
+
+enum class State { Unloaded, Loaded, Ready, Released };
+
+State s_state = State::Unloaded;
+std::thread::id s_mainThread;
+std::string s_loadError;
+bool s_postRoutineRegistered = false;
+
+QApplication *s_ownApplication = nullptr;
+QPointer<QWidget> s_applicationWindow;
+
+// QApplication keeps argc and argv for its whole life.
+int s_argc = 0;
+char s_arg0[] = "r10report";
+char s_platformFlag[] = "-platform";
+char s_offscreen[] = "offscreen";
+char s_displayOrOffscreen[] = "xcb;offscreen";
+char *s_argv[4] = {nullptr, nullptr, nullptr, nullptr};
+
+void createOwnApplication()
+{
+    s_argv[0] = s_arg0;
+    s_argc = 1;
+    // Respect an explicit platform; else never let a missing or unreachable display end
+    // the host process: Qt falls through the list to the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const bool display =
+            !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        s_argv[1] = s_platformFlag;
+        s_argv[2] = display ? s_displayOrOffscreen : s_offscreen;
+        s_argc = 3;
+    }
+    s_ownApplication = new QApplication(s_argc, s_argv);
+    s_ownApplication->setQuitOnLastWindowClosed(false);
+}
+
+void releaseModuleObjects()
+{
+    // Dialogs first, then the data module they query through.
+    delete std::exchange(Global_Library, nullptr);
+}
+
+void releaseWindows()
+{
+    delete s_applicationWindow.data();
+    s_applicationWindow.clear();
+}
+
+// When the host's application goes before the library is unloaded, the module's
+// widgets must go first.
+void hostApplicationGoing()
+{
+    s_postRoutineRegistered = false;
+    releaseWindows();
+    releaseModuleObjects();
+    if (s_state == State::Ready)
+        s_state = State::Released;
+}
+
+void createModuleObjects()
+{
+    Global_Library = new TGlobal_Library();
+    FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    s_state = State::Ready;
+}
+
+} // namespace
+
+void load() noexcept
+{
+    try {
+        s_mainThread = std::this_thread::get_id();
+        integration::createFieldMaps();
+        s_state = State::Loaded;
+        if (QCoreApplication::instance()) {
+            createModuleObjects();
+            if (!s_ownApplication) {
+                qAddPostRoutine(hostApplicationGoing);
+                s_postRoutineRegistered = true;
+            }
+        }
+    } catch (const std::exception &e) {
+        s_loadError = e.what();
+    } catch (...) {
+        s_loadError = "unknown error";
+    }
+}
+
+void ensureReady()
+{
+    if (!s_loadError.empty())
+        throw std::runtime_error("r10report could not be set up at load: " + s_loadError);
+    if (std::this_thread::get_id() != s_mainThread)
+        throw std::runtime_error("r10report must be called from the thread that loaded it");
+    if (s_state == State::Released)
+        throw std::runtime_error("r10report was released by LibExit; only unloading may follow");
+    if (s_state == State::Ready)
+        return;
+    if (!QCoreApplication::instance()) {
+        createOwnApplication();
+    } else if (!s_postRoutineRegistered) {
+        qAddPostRoutine(hostApplicationGoing);
+        s_postRoutineRegistered = true;
+    }
+    createModuleObjects();
+}
+
+void exit()
+{
+    releaseModuleObjects();
+    s_state = State::Released;
+}
+
+void unload() noexcept
+{
+    try {
+        if (s_postRoutineRegistered) {
+            qRemovePostRoutine(hostApplicationGoing);
+            s_postRoutineRegistered = false;
+        }
+        releaseWindows();
+        releaseModuleObjects();
+        delete std::exchange(s_ownApplication, nullptr);
+        integration::releaseFieldMaps();
+    } catch (...) {
+    }
+    s_state = State::Unloaded;
+}
+
+QWidget *applicationWindow()
+{
+    if (!s_applicationWindow) {
+        if (!widgetsAvailable())
+            throw std::runtime_error("r10report needs a QApplication to show windows");
+        s_applicationWindow = new QWidget(nullptr);
+        s_applicationWindow->setObjectName(QStringLiteral("r10reportApplicationWindow"));
+        s_applicationWindow->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    return s_applicationWindow.data();
+}
+
+bool widgetsAvailable()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+bool ownsApplication()
+{
+    return s_ownApplication != nullptr;
+}
+
+} // namespace module::lifecycle

@@ -1,0 +1,41 @@
+#pragma once
+
+class QWidget;
+
+namespace module {
+
+/// The module's life inside the host process.
+///
+/// At load only what needs no user-interface library is made (the field map); when the
+/// host already runs a Qt application the module objects are made at once on it.
+/// Otherwise they are made at the first export call: a library cannot know at load
+/// whether a Qt host will create its own application later, and two application objects
+/// cannot live in one process. When no application exists by the first call the module
+/// creates its own, on the first working platform (offscreen when there is no display),
+/// and deletes it at unload. A Qt host must therefore create its QApplication before
+/// its first call.
+namespace lifecycle {
+
+/// Library constructor. Never throws.
+void load() noexcept;
+/// Every export starts here: checks the caller's thread and the state, creates what is
+/// still missing. Throws std::runtime_error when the module cannot serve the call.
+void ensureReady();
+/// LibExit: releases the dialogs and then the data module.
+void exit();
+/// Library destructor: releases whatever is left, with the windows still open and the
+/// module's own application object. Never throws.
+void unload() noexcept;
+
+/// The module's hidden application window, created on first use and kept until unload.
+/// Windows created with it as parent (and the Qt::Window flag) go with it at unload.
+QWidget *applicationWindow();
+
+/// True when the running application can host widgets.
+bool widgetsAvailable();
+
+/// True when the module created the application object itself.
+bool ownsApplication();
+
+} // namespace lifecycle
+} // namespace module
