@@ -16,6 +16,7 @@ namespace db {
 
 class Connection;
 class StatementCache;
+struct Translation;
 
 /// The embedded server behind the SQLite driver (implemented by hostdb). It turns a
 /// freshly opened SQLite handle into a database session: schemas attached, stored
@@ -96,6 +97,10 @@ public:
     sqlite3 *sqliteHandle() const; ///< null unless the backend is QSQLITE and open
     bool isEmbedded() const;
     StatementCache &statementCache();
+    /// The embedded dialect of an Oracle text, translated once per connection and
+    /// session (stored programs and table redirects come from the embedded server).
+    /// Throws DatabaseError naming a construct it cannot translate.
+    const Translation &translate(const QString &oracleText);
 
 private:
     struct Private;

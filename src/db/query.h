@@ -99,6 +99,11 @@ public:
     void setSqlLines(const QStringList &lines);
     void setSql(const QString &text); ///< split on line breaks
     QString sqlText() const;          ///< lines joined with "\n"
+    /// Index of the last line containing text (case-sensitive), or -1.
+    int lastLineContaining(const QString &text) const;
+    void insertLine(int index, const QString &line);
+    void appendLine(const QString &line);
+    void removeLines(int first, int count); ///< clamps to the lines there are
 
     /// Parameters in order of first occurrence.
     std::vector<Param *> params();

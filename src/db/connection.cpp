@@ -1,0 +1,209 @@
+#include "db/connection.h"
+
+#include "db/errors.h"
+#include "db/oracleadapter.h"
+#include "db/oraclefunctions.h"
+#include "db/statementcache.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+namespace db {
+
+QString databaseMessage(const QSqlError &error)
+{
+    const QString text = error.databaseText();
+    return text.isEmpty() ? error.text() : text;
+}
+
+namespace {
+
+std::shared_ptr<EmbeddedServer> &serverSlot()
+{
+    static std::shared_ptr<EmbeddedServer> server;
+    return server;
+}
+
+QAtomicInt connectionSerial;
+
+} // namespace
+
+void setEmbeddedServer(std::shared_ptr<EmbeddedServer> server)
+{
+    serverSlot() = std::move(server);
+}
+
+std::shared_ptr<EmbeddedServer> embeddedServer()
+{
+    return serverSlot();
+}
+
+struct Connection::Private
+{
+    explicit Private(Connection &q) : statements(q) {}
+    QString name;
+    QString driverId = QStringLiteral("Ora");
+    QString backend = QStringLiteral("QSQLITE");
+    ParameterList params;
+    MappingRules rules;
+    QString qtName; ///< Qt's name of the open database, empty when closed
+    sqlite3 *handle = nullptr;
+    std::shared_ptr<EmbeddedServer> server;
+    std::shared_ptr<void> sessionData;
+    StatementCache statements;
+    std::unique_ptr<OracleAdapter> adapter;
+};
+
+Connection::Connection(const QString &connectionName, QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(*this))
+{
+    d->name = connectionName;
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+QString Connection::connectionName() const { return d->name; }
+void Connection::setConnectionName(const QString &name) { d->name = name; }
+QString Connection::driverId() const { return d->driverId; }
+void Connection::setDriverId(const QString &driverId) { d->driverId = driverId; }
+QString Connection::backendDriver() const { return d->backend; }
+void Connection::setBackendDriver(const QString &qtDriver) { d->backend = qtDriver.trimmed().toUpper(); }
+ParameterList &Connection::params() { return d->params; }
+const ParameterList &Connection::params() const { return d->params; }
+MappingRules &Connection::mappingRules() { return d->rules; }
+const MappingRules &Connection::mappingRules() const { return d->rules; }
+bool Connection::connected() const { return !d->qtName.isEmpty(); }
+void Connection::setSessionData(std::shared_ptr<void> data) { d->sessionData = std::move(data); }
+std::shared_ptr<void> Connection::sessionData() const { return d->sessionData; }
+sqlite3 *Connection::sqliteHandle() const { return d->handle; }
+bool Connection::isEmbedded() const { return d->backend == QLatin1String("QSQLITE"); }
+StatementCache &Connection::statementCache() { return d->statements; }
+
+QSqlDatabase Connection::database() const
+{
+    if (d->qtName.isEmpty())
+        return {};
+    return QSqlDatabase::database(d->qtName, false);
+}
+
+const Translation &Connection::translate(const QString &oracleText)
+{
+    if (!d->adapter) {
+        AdapterContext context;
+        if (d->server) {
+            context.storedPrograms = d->server->storedPrograms();
+            std::weak_ptr<EmbeddedServer> server = d->server;
+            context.redirectTable = [server](const QString &name) {
+                const auto s = server.lock();
+                return s ? s->redirectTable(name) : QString();
+            };
+        }
+        d->adapter = std::make_unique<OracleAdapter>(context);
+    }
+    return d->adapter->translate(oracleText);
+}
+
+void Connection::open()
+{
+    if (connected())
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+    if (d->driverId.compare(QLatin1String("Ora"), Qt::CaseInsensitive) != 0)
+        throw DatabaseError(QStringLiteral("Unknown driver ID '%1'").arg(d->driverId));
+    if (!QSqlDatabase::isDriverAvailable(d->backend))
+        throw DatabaseError(QStringLiteral("Database driver '%1' is not available").arg(d->backend));
+
+    const QString databaseName = d->params.value(QStringLiteral("Database"));
+    const QString qtName =
+        QStringLiteral("r10db-%1-%2").arg(d->name).arg(connectionSerial.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(d->backend, qtName);
+        QString error;
+        if (isEmbedded()) {
+            const QFileInfo file(databaseName);
+            if (databaseName.isEmpty())
+                error = QStringLiteral("No database file given");
+            else if (!file.exists() || !file.isFile())
+                error = QStringLiteral("Database file '%1' does not exist").arg(databaseName);
+            // mode=rw: open read-write and never create a missing file.
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+            db.setDatabaseName(QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded)
+                               + QStringLiteral("?mode=rw"));
+        } else {
+            db.setDatabaseName(databaseName);
+            db.setUserName(d->params.value(QStringLiteral("User_Name")));
+            db.setPassword(d->params.value(QStringLiteral("Password")));
+        }
+        if (error.isEmpty() && !db.open())
+            error = databaseMessage(db.lastError());
+        if (!error.isEmpty()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(qtName);
+            throw DatabaseError(error);
+        }
+    }
+    d->qtName = qtName;
+    d->adapter.reset();
+
+    if (isEmbedded()) {
+        const QVariant v = database().driver()->handle();
+        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+            d->handle = *static_cast<sqlite3 *const *>(v.constData());
+        if (!d->handle) {
+            close();
+            throw DatabaseError(QStringLiteral("The SQLite driver gave no database handle"));
+        }
+        try {
+            // A double-quoted name that matches no column must be an error, not a text.
+            sqlite3_db_config(d->handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+            sqlite3_db_config(d->handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+            // Oracle's LIKE tells upper from lower case.
+            sqlite3_exec(d->handle, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+            oracle::registerFunctions(d->handle);
+            d->server = embeddedServer();
+            if (d->server)
+                d->server->openSession(*this, d->handle);
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+    if (afterConnect)
+        afterConnect(*this);
+}
+
+void Connection::close()
+{
+    if (!connected())
+        return;
+    if (d->server && d->handle) {
+        try {
+            d->server->closeSession(*this, d->handle);
+        } catch (...) {
+            // Closing goes on: the session ends with the handle anyway.
+        }
+    }
+    d->statements.clear();
+    d->adapter.reset();
+    d->server.reset();
+    d->handle = nullptr;
+    const QString qtName = d->qtName;
+    d->qtName.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(qtName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(qtName);
+}
+
+} // namespace db
