@@ -1,1 +1,0 @@
-// replaced as the embedded database is built

@@ -1,0 +1,191 @@
+// r10-plantdb: creates the embedded plant database and answers questions about it.
+
+#include "hostdb/demogenerator.h"
+#include "hostdb/plantbuilder.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+const char *const kUsage =
+    "Usage:\n"
+    "  r10-plantdb create PATH [--demo] [--scale N] [--seed S] [--heads N] [--force]\n"
+    "                          [--user NAME] [--password P] [--role-password P]\n"
+    "                          [--kdf-iterations N]\n"
+    "  r10-plantdb demo-date PATH\n"
+    "  r10-plantdb attach-sql PATH\n"
+    "\n"
+    "create      creates the plant database PATH with one file per schema beside it\n"
+    "            (PATH.KORVA, PATH.KORVA_PEC, ...). With --demo it fills the demo plant and\n"
+    "            writes PATH.params (connection parameters) and PATH.settings (module\n"
+    "            settings); user, password and role password then default to the demo\n"
+    "            values DEMO, demo-r10 and korva-role-demo. Passwords may also come from\n"
+    "            the environment: R10_PLANTDB_PASSWORD, R10_PLANTDB_ROLE_PASSWORD.\n"
+    "demo-date   prints the slaughter day with the most pH readings (dd/mm/yyyy).\n"
+    "attach-sql  prints the ATTACH statements that open every schema in the sqlite3 shell.\n";
+
+int positiveOption(const QCommandLineParser &parser, const QString &name, int fallback)
+{
+    if (!parser.isSet(name))
+        return fallback;
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < 1)
+        throw hostdb::PlantError(QStringLiteral("--%1 needs a whole number of at least 1").arg(name));
+    return value;
+}
+
+QString secret(const QCommandLineParser &parser, const QString &option, const char *environment,
+               const QString &demoDefault, bool demo)
+{
+    if (parser.isSet(option))
+        return parser.value(option);
+    const QString fromEnvironment = qEnvironmentVariable(environment);
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    if (demo)
+        return demoDefault;
+    throw hostdb::PlantError(QStringLiteral("--%1 is required without --demo").arg(option));
+}
+
+int create(const QCommandLineParser &parser, const QString &path)
+{
+    const bool demo = parser.isSet(QStringLiteral("demo"));
+    hostdb::PlantAccount account;
+    account.userName = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
+                       : demo ? hostdb::DemoDefaults::userName()
+                              : QString();
+    if (account.userName.isEmpty())
+        throw hostdb::PlantError(QStringLiteral("--user is required without --demo"));
+    account.password = secret(parser, QStringLiteral("password"), "R10_PLANTDB_PASSWORD",
+                              hostdb::DemoDefaults::password(), demo);
+    account.rolePassword = secret(parser, QStringLiteral("role-password"), "R10_PLANTDB_ROLE_PASSWORD",
+                                  hostdb::DemoDefaults::rolePassword(), demo);
+
+    hostdb::CreateOptions options;
+    options.overwrite = parser.isSet(QStringLiteral("force"));
+    options.kdfIterations = positiveOption(parser, QStringLiteral("kdf-iterations"), options.kdfIterations);
+    hostdb::DemoOptions demoOptions;
+    demoOptions.scale = positiveOption(parser, QStringLiteral("scale"), demoOptions.scale);
+    demoOptions.headPerLineDay = positiveOption(parser, QStringLiteral("heads"), demoOptions.headPerLineDay);
+    if (parser.isSet(QStringLiteral("seed"))) {
+        bool ok = false;
+        demoOptions.seed = parser.value(QStringLiteral("seed")).toUInt(&ok);
+        if (!ok)
+            throw hostdb::PlantError(QStringLiteral("--seed needs a whole number"));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    hostdb::PlantBuilder plant = [&] {
+        try {
+            return hostdb::PlantBuilder::create(path, account, options);
+        } catch (const hostdb::PlantError &error) {
+            if (!options.overwrite && error.message().endsWith(QLatin1String("already exists")))
+                throw hostdb::PlantError(error.message() + QStringLiteral(" (use --force to replace it)"));
+            throw;
+        }
+    }();
+    if (!demo) {
+        out() << "Created the plant database " << plant.path() << " for user "
+              << account.userName.toUpper() << Qt::endl;
+        return 0;
+    }
+    const hostdb::DemoSummary summary = hostdb::generateDemo(plant, demoOptions);
+    plant.close();
+    hostdb::writeConnectionFiles(path, account, hostdb::DemoDefaults::defaultCompany());
+    out() << "Created the demo plant " << QFileInfo(path).absoluteFilePath() << ": "
+          << summary.companies << " companies, " << summary.lines << " production lines, "
+          << summary.openings << " chamber openings, " << summary.carcasses << " carcasses, "
+          << summary.readings << " pH readings; busiest day "
+          << summary.busiestDay.toString(QStringLiteral("dd/MM/yyyy")) << " ("
+          << QString::number(double(timer.elapsed()) / 1000.0, 'f', 2) << " s)" << Qt::endl;
+    return 0;
+}
+
+int run(QCommandLineParser &parser)
+{
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 2) {
+        err() << kUsage;
+        return 2;
+    }
+    const QString command = args.at(0);
+    const QString path = args.at(1);
+    if (command == QLatin1String("create"))
+        return create(parser, path);
+    if (command == QLatin1String("demo-date")) {
+        hostdb::PlantBuilder plant = hostdb::PlantBuilder::open(path);
+        const QDate day = hostdb::busiestSlaughterDay(plant);
+        if (!day.isValid())
+            throw hostdb::PlantError(QStringLiteral("'%1' holds no slaughter day").arg(path));
+        out() << day.toString(QStringLiteral("dd/MM/yyyy")) << Qt::endl;
+        return 0;
+    }
+    if (command == QLatin1String("attach-sql")) {
+        hostdb::PlantBuilder plant = hostdb::PlantBuilder::open(path); // refuses a stranger
+        for (const QString &schema : hostdb::schemaNames()) {
+            QString file = hostdb::schemaFilePath(plant.path(), schema);
+            file.replace(QLatin1Char('\''), QStringLiteral("''"));
+            out() << "ATTACH DATABASE '" << file << "' AS " << schema << ";";
+        }
+        out() << Qt::endl;
+        return 0;
+    }
+    err() << "Unknown command '" << command << "'\n" << kUsage;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("r10-plantdb"));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, demo-date or attach-sql"));
+    parser.addPositionalArgument(QStringLiteral("path"), QStringLiteral("the plant database file"));
+    parser.addOptions({
+        {QStringLiteral("demo"), QStringLiteral("Fill the deterministic demo plant.")},
+        {QStringLiteral("scale"), QStringLiteral("Multiply the day's volume by N."), QStringLiteral("N")},
+        {QStringLiteral("seed"), QStringLiteral("Seed of the demo data."), QStringLiteral("S")},
+        {QStringLiteral("heads"), QStringLiteral("Head per production line and day (1500)."), QStringLiteral("N")},
+        {QStringLiteral("force"), QStringLiteral("Replace an existing plant database.")},
+        {QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("NAME")},
+        {QStringLiteral("password"), QStringLiteral("The user's password."), QStringLiteral("P")},
+        {QStringLiteral("role-password"), QStringLiteral("Password of the role KORVA_USER."), QStringLiteral("P")},
+        {QStringLiteral("kdf-iterations"), QStringLiteral("PBKDF2 rounds of the password hashes."), QStringLiteral("N")},
+    });
+    if (!parser.parse(app.arguments())) {
+        err() << parser.errorText() << "\n" << kUsage;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out() << kUsage;
+        return 0;
+    }
+    try {
+        return run(parser);
+    } catch (const hostdb::PlantError &error) {
+        err() << "r10-plantdb: " << error.message() << Qt::endl;
+        return 1;
+    }
+}
