@@ -68,13 +68,10 @@ void appendLog(const QString &folder, const QString &msg, const QString &Nome,
         writeLine(QString());
     } else {
         const QTime t = now.time();
-        const QString stamp =
-            FormatDate(QStringLiteral("dd/mm/yyyy"), now.date(), settings) + u' ' +
-            QStringLiteral("%1%4%2%4%3")
-                .arg(t.hour(), 2, 10, QChar(u'0'))
-                .arg(t.minute(), 2, 10, QChar(u'0'))
-                .arg(t.second(), 2, 10, QChar(u'0'))
-                .arg(settings.TimeSeparator);
+        const QString stamp = FormatDate(QStringLiteral("dd/mm/yyyy"), now.date(), settings) +
+                              u' ' + t.toString(QStringLiteral("hh")) + settings.TimeSeparator +
+                              t.toString(QStringLiteral("mm")) + settings.TimeSeparator +
+                              t.toString(QStringLiteral("ss"));
         writeLine(stamp + QStringLiteral(" - ") + msg);
     }
     file.close();

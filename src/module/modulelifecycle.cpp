@@ -6,26 +6,27 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QWidget>
-#include <cstdlib>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace module::lifecycle {
 
 namespace {
 
+// The library's constructor runs before the dynamic initializers of the other objects
+// linked into it, so every variable here is constant-initialized and trivially
+// destructible, and nothing at load reaches code outside this module's own units.
 enum class State { Unloaded, Loaded, Ready, Released };
 
 State s_state = State::Unloaded;
-std::thread::id s_mainThread;
-std::string s_loadError;
+pthread_t s_mainThread = {};
+const char *s_loadError = nullptr;
 bool s_postRoutineRegistered = false;
 
 QApplication *s_ownApplication = nullptr;
-QPointer<QWidget> s_applicationWindow;
+QWidget *s_applicationWindow = nullptr;
 
 // QApplication keeps argc and argv for its whole life.
 int s_argc = 0;
@@ -60,8 +61,7 @@ void releaseModuleObjects()
 
 void releaseWindows()
 {
-    delete s_applicationWindow.data();
-    s_applicationWindow.clear();
+    delete std::exchange(s_applicationWindow, nullptr);
 }
 
 // When the host's application goes before the library is unloaded, the module's
@@ -86,29 +86,20 @@ void createModuleObjects()
 
 void load() noexcept
 {
+    s_mainThread = pthread_self();
     try {
-        s_mainThread = std::this_thread::get_id();
         integration::createFieldMaps();
         s_state = State::Loaded;
-        if (QCoreApplication::instance()) {
-            createModuleObjects();
-            if (!s_ownApplication) {
-                qAddPostRoutine(hostApplicationGoing);
-                s_postRoutineRegistered = true;
-            }
-        }
-    } catch (const std::exception &e) {
-        s_loadError = e.what();
     } catch (...) {
-        s_loadError = "unknown error";
+        s_loadError = "the field map could not be built";
     }
 }
 
 void ensureReady()
 {
-    if (!s_loadError.empty())
-        throw std::runtime_error("r10report could not be set up at load: " + s_loadError);
-    if (std::this_thread::get_id() != s_mainThread)
+    if (s_loadError)
+        throw std::runtime_error(std::string("r10report could not be set up at load: ") + s_loadError);
+    if (!pthread_equal(pthread_self(), s_mainThread))
         throw std::runtime_error("r10report must be called from the thread that loaded it");
     if (s_state == State::Released)
         throw std::runtime_error("r10report was released by LibExit; only unloading may follow");
@@ -154,7 +145,7 @@ QWidget *applicationWindow()
         s_applicationWindow->setObjectName(QStringLiteral("r10reportApplicationWindow"));
         s_applicationWindow->setAttribute(Qt::WA_DontShowOnScreen);
     }
-    return s_applicationWindow.data();
+    return s_applicationWindow;
 }
 
 bool widgetsAvailable()

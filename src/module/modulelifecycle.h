@@ -6,17 +6,17 @@ namespace module {
 
 /// The module's life inside the host process.
 ///
-/// At load only what needs no user-interface library is made (the field map); when the
-/// host already runs a Qt application the module objects are made at once on it.
-/// Otherwise they are made at the first export call: a library cannot know at load
-/// whether a Qt host will create its own application later, and two application objects
-/// cannot live in one process. When no application exists by the first call the module
-/// creates its own, on the first working platform (offscreen when there is no display),
-/// and deletes it at unload. A Qt host must therefore create its QApplication before
-/// its first call.
+/// At load only the field map is built. The module objects (data module, dialogs,
+/// format settings) are made at the first export call: a library cannot know at load
+/// whether a Qt host will create its application later, and two application objects
+/// cannot live in one process. By then a Qt host has its QApplication and the module
+/// uses it; otherwise the module creates its own, on the first platform that works
+/// (offscreen when there is no display, so a missing display never ends the host), and
+/// deletes it at unload. A Qt host must create its QApplication before its first call.
 namespace lifecycle {
 
-/// Library constructor. Never throws.
+/// Library constructor: builds the field map and records the caller's thread as the
+/// module's main thread. Never throws.
 void load() noexcept;
 /// Every export starts here: checks the caller's thread and the state, creates what is
 /// still missing. Throws std::runtime_error when the module cannot serve the call.

@@ -1,0 +1,105 @@
+#include "data/globallibrary.h"
+#include "data/modulesettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+/// Sets environment variables for one test and puts the old values back.
+class ScopedEnv
+{
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved
+    {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    std::vector<Saved> m_saved;
+};
+
+TEST(ModuleSettings, PathComesFromTheEnvironment)
+{
+    ScopedEnv env;
+    env.set("R10_SETTINGS", "/etc/r10/custom.ini");
+    env.set("XDG_CONFIG_HOME", "/xdg");
+    EXPECT_EQ(data::ModuleSettings::settingsPath(), QStringLiteral("/etc/r10/custom.ini"));
+    env.set("R10_SETTINGS", QByteArray());
+    EXPECT_EQ(data::ModuleSettings::settingsPath(), QStringLiteral("/xdg/r10report/r10report.ini"));
+    env.set("XDG_CONFIG_HOME", QByteArray());
+    env.set("HOME", "/home/ana");
+    EXPECT_EQ(data::ModuleSettings::settingsPath(),
+              QStringLiteral("/home/ana/.config/r10report/r10report.ini"));
+}
+
+TEST(ModuleSettings, ReadsEveryKeyAndKeepsDefaultsForMissingOnes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r10report.ini"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[role]\npassword=a,b,c\n[pdv]\nuser=caixa\npassword=\"p;w\"\n[database]\ndriver=QOCI\n");
+    f.close();
+    const auto s = data::ModuleSettings::load(path);
+    EXPECT_EQ(s.rolePassword, QStringLiteral("a,b,c")); // not cut at the commas
+    EXPECT_EQ(s.pdvUser, QStringLiteral("caixa"));
+    EXPECT_EQ(s.pdvPassword, QStringLiteral("p;w"));
+    EXPECT_EQ(s.driver, QStringLiteral("QOCI"));
+
+    const auto missing = data::ModuleSettings::load(dir.filePath(QStringLiteral("none.ini")));
+    EXPECT_TRUE(missing.rolePassword.isEmpty());
+    EXPECT_EQ(missing.driver, QStringLiteral("QSQLITE"));
+}
+
+TEST(RolePassword, GoesIntoTheStatementOnlyInASafeForm)
+{
+    const struct
+    {
+        const char *password;
+        const char *expected; // null: refused
+    } cases[] = {
+        {"KorvaRole1", "KorvaRole1"},
+        {"korva_role$#", "korva_role$#"},
+        {"korva-role-demo", "\"korva-role-demo\""},
+        {"1starts-with-digit", "\"1starts-with-digit\""},
+        {"x' OR '1'='1", "\"x' OR '1'='1\""},
+        {"pw; DROP ROLE KORVA_USER", "\"pw; DROP ROLE KORVA_USER\""},
+        {"has\"quote", nullptr},
+        {"line\nbreak", nullptr},
+        {"", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.password);
+        if (c.expected) {
+            EXPECT_EQ(data::roleIdentifiedBy(QString::fromLatin1(c.password)),
+                      QString::fromLatin1(c.expected));
+        } else {
+            EXPECT_THROW(data::roleIdentifiedBy(QString::fromLatin1(c.password)),
+                         std::runtime_error);
+        }
+    }
+}
+
+} // namespace
