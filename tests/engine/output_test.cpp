@@ -1,0 +1,140 @@
+#include "testreports.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+struct ProcessResult
+{
+    int exitCode;
+    QString out;
+};
+
+ProcessResult run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+int pdfPages(const QString &file)
+{
+    const QString info = run("pdfinfo", {file}).out;
+    for (const QString &line : info.split('\n')) {
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+struct Output : testing::Test
+{
+    Output()
+    {
+        r.addOrder(1, 40);
+        r.addOrder(2, 60, true); // three pages in all
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+    OrdersReport r;
+};
+
+TEST_F(Output, PdfReadsBackWithItsTextAndEmbeddedFontSubsets)
+{
+    const QString file = path("orders.pdf");
+    EXPECT_EQ(PdfDevice(file).write(r.report), 3);
+    EXPECT_EQ(pdfPages(file), 3);
+
+    const ProcessResult text = run("pdftotext", {"-layout", file, "-"});
+    ASSERT_EQ(text.exitCode, 0);
+    for (const char *expected : {"Orders", "Order 1", "Order 2", "P2-60", "74.070,000", "Página 3",
+                                 "End of report"})
+        EXPECT_TRUE(text.out.contains(QString::fromUtf8(expected))) << expected;
+    // Pages come out in order: the last page's footer comes after the first's.
+    EXPECT_LT(text.out.indexOf("Página 1"), text.out.indexOf("Página 3"));
+
+    EXPECT_EQ(run("qpdf", {"--check", file}).exitCode, 0);
+    // Columns: name type encoding emb sub uni object generation. The writer embeds only
+    // the glyphs used (without tagging the subset's name), so the whole file stays far
+    // smaller than one complete font file.
+    const QString fonts = run("pdffonts", {file}).out;
+    const QStringList lines = fonts.split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(lines.size(), 2) << fonts.toStdString(); // regular and bold
+    for (const QString &line : lines) {
+        const QStringList columns = line.split(' ', Qt::SkipEmptyParts);
+        ASSERT_GE(columns.size(), 8);
+        EXPECT_EQ(columns.at(columns.size() - 5), "yes") << "not embedded: " << line.toStdString();
+    }
+    EXPECT_LT(QFileInfo(file).size(), 150 * 1024);
+}
+
+TEST_F(Output, PdfPageRangeAndFailures)
+{
+    const QString file = path("range.pdf");
+    PdfDevice device(file);
+    device.setPageRange(2, 2);
+    EXPECT_EQ(device.write(r.report), 1);
+    const QString text = run("pdftotext", {file, "-"}).out;
+    EXPECT_TRUE(text.contains("Página 2"));
+    EXPECT_FALSE(text.contains("Página 1"));
+
+    EXPECT_THROW(PdfDevice(path("no/such/folder/x.pdf")).write(r.report), ReportError);
+
+    // A generation error leaves no half-written file behind.
+    static_cast<DataText *>(r.report.findElement("txtWeight"))->setFieldName("PESO");
+    const QString broken = path("broken.pdf");
+    EXPECT_THROW(PdfDevice(broken).write(r.report), ReportError);
+    EXPECT_FALSE(QFile::exists(broken));
+}
+
+TEST_F(Output, PrinterPrintsItsPageRangeAndCopies)
+{
+    PrinterDevice device(r.report);
+    const QString file = path("printed.pdf");
+    device.printer().setOutputFormat(QPrinter::PdfFormat);
+    device.printer().setOutputFileName(file);
+    device.printer().setPrintRange(QPrinter::PageRange);
+    device.printer().setFromTo(2, 3);
+    device.printer().setCopyCount(2);
+    EXPECT_EQ(device.print(), 4);
+    EXPECT_EQ(pdfPages(file), 4);
+    EXPECT_EQ(device.printer().pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(device.printer().docName(), "Report");
+}
+
+TEST_F(Output, PrintDialogOffersTheReportsDefaultFile)
+{
+    EXPECT_EQ(r.report.fileFormat(), "PDF");
+    EXPECT_TRUE(Report::defaultFileName().endsWith("/Report.pdf"));
+    const QString file = path("Report.pdf");
+    r.report.setFileName(file);
+    PrinterDevice device(r.report);
+    QTimer::singleShot(0, [] {
+        // Answer the modal dialog as soon as it is up.
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                dialog->accept();
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+    });
+    ASSERT_TRUE(device.execDialog());
+    if (device.printer().outputFormat() != QPrinter::PdfFormat)
+        GTEST_SKIP() << "a real printer is installed here";
+    EXPECT_EQ(device.printer().outputFileName(), file);
+    EXPECT_EQ(device.print(), 3);
+    EXPECT_EQ(pdfPages(file), 3);
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/engine.h"
+
+#include <map>
+#include <memory>
+
+// Small reports of the engine's own, shared by the test files.
+
+/// How many times each band (by name) raised its before-print event.
+struct EventLog
+{
+    std::map<QString, int> counts;
+    void hit(const QString &name) { ++counts[name]; }
+    int count(const QString &name) const
+    {
+        auto it = counts.find(name);
+        return it == counts.end() ? 0 : it->second;
+    }
+};
+
+/// Orders (master) with their items (detail sub-report), A4 portrait with 10 mm margins,
+/// a 20 mm page header and a 10 mm page footer: the body runs from 30 to 277 mm.
+/// Each order band is 8 mm (its name) followed by its item rows, 5 mm each unless the
+/// product text wraps; the product cell is 30 mm wide and word-wrapped.
+struct OrdersReport
+{
+    OrdersReport();
+    /// Order @p id with @p itemCount items; @p longProduct gives item 1 a text that wraps.
+    void addOrder(int id, int itemCount, bool longProduct = false);
+
+    engine::MemoryPipeline orders{"orders", {"ID", "NAME"}};
+    engine::MemoryPipeline items{"items", {"ORDER_ID", "PRODUCT", "WEIGHT"}};
+    std::vector<QVariantList> allItems;
+    engine::Report report;
+    engine::SubReport *sub = nullptr;
+    EventLog events;
+
+    static constexpr double kBodyTop = 30;
+    static constexpr double kBodyBottom = 277;
+};
+
+/// Runs a generator to the end.
+std::vector<engine::Page> generateAll(engine::Report &report);
+
+/// The first text primitive with this element name on the page, or null.
+const engine::Primitive *firstOf(const engine::Page &page, const QString &element);
