@@ -253,6 +253,13 @@ void TNumEdit::focusOutEvent(QFocusEvent *e)
     }
 }
 
+void TNumEdit::hideEvent(QHideEvent *e)
+{
+    // Shown again, the control is entered again.
+    m_entered = false;
+    QLineEdit::hideEvent(e);
+}
+
 void TNumEdit::mousePressEvent(QMouseEvent *e)
 {
     QLineEdit::mousePressEvent(e);

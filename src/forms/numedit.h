@@ -76,6 +76,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     void Beep();
