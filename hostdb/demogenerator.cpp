@@ -347,7 +347,7 @@ void Generator::slaughterDay(const Line &line, int dayIndex, const QDate &day, b
     int lotOfDay = 0;
     while (carcass < head) {
         ++lotOfDay;
-        const int lotSize = std::min(head - carcass, 15 + m_random.below(46));
+        const int lotSize = std::min({head - carcass, 15 + m_random.below(46), std::max(1, head / 3)});
         const qint64 order = m_nextOrder++;
         const int owner = 1 + m_random.below(m_owners);
         // Owners 1 to 20 have a second property.

@@ -1,0 +1,132 @@
+#include "plantfixture.h"
+
+#include "hostdb/passwordhash.h"
+
+#include <gtest/gtest.h>
+
+using namespace hostdb;
+using namespace hostdb::test;
+
+namespace {
+
+TEST(PasswordHash, Pbkdf2MatchesPublishedVectors)
+{
+    struct Vector
+    {
+        QByteArray password, salt;
+        int iterations, length;
+        const char *hex;
+    };
+    const Vector vectors[] = {
+        {"password", "salt", 1, 32, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        {"password", "salt", 2, 32, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
+        {"password", "salt", 4096, 32, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40,
+         "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
+    };
+    for (const Vector &v : vectors)
+        EXPECT_EQ(pbkdf2Sha256(v.password, v.salt, v.iterations, v.length).toHex(), QByteArray(v.hex));
+}
+
+TEST(PasswordHash, SaltsDifferAndOnlyTheRightPasswordMatches)
+{
+    const PasswordHash one = PasswordHash::make(QStringLiteral("s3nha"), 50);
+    const PasswordHash two = PasswordHash::make(QStringLiteral("s3nha"), 50);
+    EXPECT_NE(one.salt, two.salt);
+    EXPECT_NE(one.hash, two.hash);
+    EXPECT_TRUE(one.matches(QStringLiteral("s3nha")));
+    EXPECT_FALSE(one.matches(QStringLiteral("S3nha")));
+    EXPECT_FALSE(one.matches(QString()));
+}
+
+TEST(Login, AcceptsOnlyAKnownUserWithItsPassword)
+{
+    PlantFixture plant;
+    struct Case
+    {
+        QString user, password;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kUser, kPassword, true},
+        {QStringLiteral("ANA"), kPassword, true}, // user names ignore case
+        {kUser, QStringLiteral("wrong"), false},
+        {kUser, QString(), false},
+        {QStringLiteral("nobody"), kPassword, false},
+        {QString(), QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.user + QLatin1Char('/') + c.password));
+        try {
+            RawSession session(plant.path(), c.user, c.password);
+            EXPECT_TRUE(c.accepted);
+            EXPECT_EQ(session.session().userName(), QStringLiteral("ANA"));
+        } catch (const PlantError &error) {
+            EXPECT_FALSE(c.accepted);
+            EXPECT_EQ(error.message(), QStringLiteral("ORA-01017: invalid username/password; logon denied"));
+        }
+    }
+}
+
+TEST(Authorizer, PlantIsReadableOnlyWithTheRoleAndNeverWritable)
+{
+    PlantFixture plant;
+    RawSession s(plant.path(), kUser, kPassword);
+    const QString read = QStringLiteral("SELECT COUNT(*) FROM KORVA_PEC.REGISTRO_ABATE");
+
+    EXPECT_NE(s.errorOf(read), QString());
+    EXPECT_NE(s.errorOf(QStringLiteral("INSERT INTO temp.CLAUSULA_IN (CHAVE) VALUES (1)")), QString());
+    EXPECT_TRUE(s.errorOf(QStringLiteral("SELECT \"KORVA.PKG_KORVA.GET_EMPRESA\"()"))
+                    .contains(QLatin1String("ORA-01031")));
+    EXPECT_TRUE(s.errorOf(QStringLiteral("SELECT SET_ROLE('KORVA_USER', 'guess')"))
+                    .contains(QLatin1String("ORA-01979")));
+    EXPECT_TRUE(s.errorOf(QStringLiteral("SELECT SET_ROLE('DBA', 'guess')")).contains(QLatin1String("ORA-01924")));
+    EXPECT_FALSE(s.session().roleEnabled());
+    EXPECT_NE(s.errorOf(read), QString());
+
+    s.exec(QStringLiteral("SELECT SET_ROLE('korva_user', '%1')").arg(kRolePassword));
+    EXPECT_TRUE(s.session().roleEnabled());
+    EXPECT_EQ(s.scalar(read).toInt(), 4);
+
+    // Read-only data, a hidden catalogue and no way to reach other files.
+    const char *refused[] = {
+        "DELETE FROM KORVA_PEC.REGISTRO_ABATE",
+        "UPDATE KORVA_FIS.EMPRESA SET SIF = '1'",
+        "INSERT INTO KORVA.USUARIO_EMPRESA VALUES ('ANA', 2)",
+        "DROP TABLE KORVA_PEC.DIA",
+        "CREATE TABLE KORVA_PEC.X (A NUMBER)",
+        "SELECT HASH FROM main.USUARIO",
+        "SELECT COUNT(*) FROM PAPEL",
+        "UPDATE main.PAPEL_USUARIO SET PAPEL = 'X'",
+        "ATTACH DATABASE '/tmp/other.db' AS OTHER",
+        "DETACH DATABASE KORVA",
+        "PRAGMA KORVA_PEC.writable_schema = 1",
+        "DROP TABLE temp.CLAUSULA_IN",
+    };
+    for (const char *sql : refused) {
+        SCOPED_TRACE(sql);
+        EXPECT_NE(s.errorOf(QString::fromUtf8(sql)), QString());
+    }
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT COUNT(*) FROM KORVA_PEC.REGISTRO_ABATE")).toInt(), 4);
+    EXPECT_EQ(plant.builder().scalar(QStringLiteral("SELECT COUNT(*) FROM main.USUARIO")).toInt(), 1);
+}
+
+TEST(Authorizer, RoleNeedsAGrantToTheUser)
+{
+    PlantFixture plant;
+    plant.builder().addUser(QStringLiteral("bia"), QStringLiteral("bia-secret"), 1000);
+    plant.builder().exec(QStringLiteral("DELETE FROM main.PAPEL_USUARIO WHERE USUARIO = 'BIA'"));
+    RawSession s(plant.path(), QStringLiteral("bia"), QStringLiteral("bia-secret"));
+    EXPECT_TRUE(s.errorOf(QStringLiteral("SELECT SET_ROLE('KORVA_USER', '%1')").arg(kRolePassword))
+                    .contains(QLatin1String("ORA-01924")));
+}
+
+TEST(Authorizer, ClosedSessionRefusesItsPrograms)
+{
+    PlantFixture plant;
+    RawSession s(plant.path(), kUser, kPassword);
+    s.session().close();
+    EXPECT_NE(s.errorOf(QStringLiteral("SELECT USER()")), QString());
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "plantfixture.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace hostdb::test;
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+ToolRun plantdb(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(R10_PLANTDB), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+TEST(PlantDbTool, CreatesADemoPlantThatTheModuleCanConnectTo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo.db"));
+    const QStringList create{QStringLiteral("create"), path, QStringLiteral("--demo"),
+                             QStringLiteral("--heads"), QStringLiteral("30"),
+                             QStringLiteral("--kdf-iterations"), QStringLiteral("1000")};
+    ToolRun run = plantdb(create);
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains(QLatin1String("busiest day 10/05/2024"))) << qPrintable(run.out);
+    EXPECT_FALSE(run.out.contains(QLatin1String("demo-r10")));
+
+    for (const char *suffix : {"", ".KORVA_PEC", ".params", ".settings"})
+        EXPECT_TRUE(QFileInfo::exists(path + QLatin1String(suffix))) << suffix;
+
+    // The demo account of the parameter file logs in.
+    RawSession session(path, QStringLiteral("DEMO"), QStringLiteral("demo-r10"));
+    session.exec(QStringLiteral("SELECT SET_ROLE('KORVA_USER', 'korva-role-demo')"));
+    EXPECT_GT(session.scalar(QStringLiteral("SELECT COUNT(*) FROM KORVA_PEC.REGISTRO_ABATE")).toInt(), 0);
+
+    run = plantdb({QStringLiteral("demo-date"), path});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.trimmed(), QStringLiteral("10/05/2024"));
+
+    // An existing database is kept unless --force.
+    const QByteArray before = fileBytes(path + QStringLiteral(".KORVA_PEC"));
+    run = plantdb(create);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("--force"))) << qPrintable(run.err);
+    EXPECT_EQ(fileBytes(path + QStringLiteral(".KORVA_PEC")), before);
+
+    run = plantdb({QStringLiteral("attach-sql"), path});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.count(QLatin1String("ATTACH DATABASE")), 5);
+}
+
+TEST(PlantDbTool, RefusesBadInputWithAClearMessage)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a database");
+    }
+    struct Case
+    {
+        QStringList arguments;
+        int exitCode;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("demo-date"), dir.filePath(QStringLiteral("missing.db"))}, 1, "No plant database"},
+        {{QStringLiteral("demo-date"), text}, 1, "is not a plant database"},
+        {{QStringLiteral("create"), text, QStringLiteral("--demo"), QStringLiteral("--force")}, 1, "not replacing it"},
+        {{QStringLiteral("create"), dir.filePath(QStringLiteral("p.db")), QStringLiteral("--user"), QStringLiteral("x")},
+         1, "--password is required"},
+        {{QStringLiteral("create"), dir.filePath(QStringLiteral("p.db")), QStringLiteral("--demo"),
+          QStringLiteral("--scale"), QStringLiteral("0")}, 1, "--scale needs"},
+        {{QStringLiteral("explode"), text}, 2, "Unknown command"},
+        {{QStringLiteral("create")}, 2, "Usage"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(QLatin1Char(' '))));
+        const ToolRun run = plantdb(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << qPrintable(run.err);
+    }
+    EXPECT_EQ(fileBytes(text), QByteArray("not a database"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("p.db"))));
+}
+
+} // namespace
