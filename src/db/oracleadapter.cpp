@@ -134,9 +134,11 @@ Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool
             QStringList parts;
             const int length = chainLength(tokens, i, &parts);
             const QString name = parts.join(QLatin1Char('.'));
-            if (length == 0 || !context.storedPrograms.contains(name, Qt::CaseInsensitive))
-                fail(length == 0 ? QStringLiteral("Anonymous blocks may only call stored procedures")
-                                 : QStringLiteral("Stored program %1 does not exist").arg(name));
+            const int after = i + length;
+            if (length == 0 || (after < end && !tokens[after].isSymbol("(") && !tokens[after].isSymbol(";")))
+                fail(QStringLiteral("Anonymous blocks may only call stored procedures"));
+            if (!context.storedPrograms.contains(name, Qt::CaseInsensitive))
+                fail(QStringLiteral("Stored program %1 does not exist").arg(name));
             if (calls++ > 0)
                 out.push_back(Token::symbol(QStringLiteral(",")));
             out.push_back(Token::quoted(name.toUpper()));
@@ -190,8 +192,6 @@ Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context)
             i = next - 1;
             continue;
         }
-        if (parts.size() >= 2 && call)
-            fail(QStringLiteral("Stored program %1 does not exist").arg(name));
         if (parts.size() >= 2 && context.redirectTable) {
             const QString table = (parts[0] + QLatin1Char('.') + parts[1]).toUpper();
             const QString target = context.redirectTable(table);
@@ -204,6 +204,10 @@ Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context)
                 continue;
             }
         }
+        // schema.name( is a call of a stored program, unless it names the table of an
+        // INSERT with its column list.
+        if (parts.size() >= 2 && call && !(!out.empty() && out.back().isWord("INTO")))
+            fail(QStringLiteral("Stored program %1 does not exist").arg(name));
         if (parts.size() == 1 && t.kind == Token::Word && !call) {
             const bool afterFrom = !out.empty() && (out.back().isWord("FROM") || out.back().isSymbol(","));
             if (t.isWord("SYSDATE")) {
@@ -395,7 +399,7 @@ Tokens rewriteBlock(const Tokens &block)
         if (hasTopLevelWord(c, 0, cn, "OR"))
             fail(QStringLiteral("Outer-join mark (+) inside an OR condition is not supported"));
         QSet<int> marked, referenced;
-        for (int j = 0; j < cn; ++j) {
+        for (int j = 0; j < int(c.size()); ++j) {
             if (c[j].kind == Token::OuterMark)
                 fail(QStringLiteral("Outer-join mark (+) must follow a qualified column"));
             if (!isName(c[j]) || precededByDot(c, j))
@@ -403,8 +407,9 @@ Tokens rewriteBlock(const Tokens &block)
             QStringList parts;
             const int length = chainLength(c, j, &parts);
             const int after = j + length;
-            const bool markedRef = after < cn && c[after].kind == Token::OuterMark;
-            if (parts.size() >= 2 && !(after < cn && c[after].isSymbol("("))) {
+            const int size = int(c.size());
+            const bool markedRef = after < size && c[after].kind == Token::OuterMark;
+            if (parts.size() >= 2 && !(after < size && c[after].isSymbol("("))) {
                 const QString qualifier = parts[parts.size() - 2].toUpper();
                 const int item = findItem(qualifier);
                 if (item >= 0)
@@ -722,6 +727,10 @@ Tokens concatLevel(const Tokens &tokens)
                 units.push_back({Unit::Additive, {t}});
             } else if (t.text == QLatin1String("+") || t.text == QLatin1String("-")) {
                 units.push_back({lastIsOperand() ? Unit::Additive : Unit::Sign, {t}});
+            } else if (t.text == QLatin1String("/") && lastIsOperand()) {
+                // SQLite divides integers as integers; Oracle's NUMBER does not.
+                units.push_back({Unit::Multiply, {Token::symbol(QStringLiteral("*")), Token::raw(QStringLiteral("1.0")),
+                                                  Token::symbol(QStringLiteral("/"))}});
             } else if (t.text == QLatin1String("*") || t.text == QLatin1String("/") || t.text == QLatin1String("%")) {
                 units.push_back({lastIsOperand() ? Unit::Multiply : Unit::Operand, {t}});
             } else {

@@ -36,7 +36,8 @@ Tokens rewriteStatement(const Tokens &tokens, const AdapterContext &context, boo
 Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context);
 /// (+) marks in the WHERE of comma joins become LEFT JOIN ... ON.
 Tokens rewriteOuterJoins(const Tokens &tokens);
-/// || becomes ORA_CONCAT(...) with Oracle's precedence (that of + and -) and null as ''.
+/// || becomes ORA_CONCAT(...) with Oracle's precedence (that of + and -) and null as '';
+/// division is made decimal, as NUMBER divides.
 Tokens rewriteConcat(const Tokens &tokens);
 /// DECODE, NVL, NVL2, SUBSTR, TO_CHAR, TO_DATE, TO_NUMBER, TRIM, UPPER, LOWER, MINUS.
 Tokens rewriteFunctions(const Tokens &tokens);

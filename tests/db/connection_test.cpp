@@ -1,0 +1,129 @@
+#include "db/connection.h"
+#include "db/errors.h"
+#include "db/query.h"
+
+#include "dbfixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString makeDatabase(QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("plant.db"));
+    dbtest::createDatabase(path, QStringLiteral("CREATE TABLE T(X VARCHAR2(10)); INSERT INTO T VALUES ('abc');"));
+    return path;
+}
+
+} // namespace
+
+TEST(Connection, RefusesWhatItCannotOpenWithAClearErrorAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString existing = makeDatabase(dir);
+    const QString missing = dir.filePath(QStringLiteral("missing.db"));
+    struct Case
+    {
+        const char *name;
+        QString driverId;
+        QString backend;
+        QString database;
+        const char *messagePart;
+    };
+    const Case cases[] = {
+        {"missing file", QStringLiteral("Ora"), QStringLiteral("QSQLITE"), missing, "does not exist"},
+        {"no file named", QStringLiteral("Ora"), QStringLiteral("QSQLITE"), QString(), "No database file"},
+        {"a folder", QStringLiteral("Ora"), QStringLiteral("QSQLITE"), dir.path(), "does not exist"},
+        {"unknown driver id", QStringLiteral("MSSQL"), QStringLiteral("QSQLITE"), existing, "Unknown driver ID 'MSSQL'"},
+        {"unknown backend", QStringLiteral("Ora"), QStringLiteral("QNOSUCH"), existing, "'QNOSUCH' is not available"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Connection connection;
+        connection.setDriverId(c.driverId);
+        connection.setBackendDriver(c.backend);
+        connection.params().setValue(QStringLiteral("Database"), c.database);
+        try {
+            connection.open();
+            ADD_FAILURE() << "open succeeded";
+        } catch (const db::DatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.messagePart))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(connection.connected());
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST(Connection, HooksRunAroundTheConnectAndAFailingAfterConnectLeavesItOpen)
+{
+    QTemporaryDir dir;
+    const QString path = makeDatabase(dir);
+    db::Connection connection(QStringLiteral("OracleConnection"));
+    EXPECT_EQ(connection.connectionName(), QStringLiteral("OracleConnection"));
+    EXPECT_EQ(connection.driverId(), QStringLiteral("Ora"));
+    QStringList calls;
+    connection.beforeConnect = [&](db::Connection &c) {
+        calls << QStringLiteral("before:%1").arg(c.connected());
+        // The hook may still fill in the parameters.
+        c.params().setValue(QStringLiteral("Database"), path);
+    };
+    connection.afterConnect = [&](db::Connection &c) {
+        calls << QStringLiteral("after:%1").arg(c.connected());
+        db::Query q(c);
+        q.setSql(QStringLiteral("SELECT no_such_column FROM T"));
+        q.open();
+    };
+    EXPECT_THROW(connection.open(), db::DatabaseError);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("before:0"), QStringLiteral("after:1")}));
+    EXPECT_TRUE(connection.connected());
+    EXPECT_NE(connection.sqliteHandle(), nullptr);
+
+    connection.close();
+    EXPECT_FALSE(connection.connected());
+    EXPECT_EQ(connection.sqliteHandle(), nullptr);
+    connection.afterConnect = nullptr;
+    connection.open(); // runs the hooks again on every connect
+    EXPECT_EQ(calls.size(), 3);
+    connection.open(); // already open: nothing happens
+    EXPECT_EQ(calls.size(), 3);
+}
+
+// Functions registered on Qt's handle vanish with it, so every open registers them.
+TEST(Connection, DialectFunctionsAndTheServerSessionComeBackAfterReconnect)
+{
+    dbtest::ServerGuard guard;
+    QTemporaryDir dir;
+    const QString path = makeDatabase(dir);
+    db::Connection connection;
+    connection.params().setValue(QStringLiteral("Database"), path);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        connection.open();
+        EXPECT_EQ(guard.server->openSessions, 1);
+        EXPECT_EQ(dbtest::select(connection, QStringLiteral("SELECT SUBSTR(X, 0, 2) || USER FROM T")),
+                  QStringList{QStringLiteral("abTESTER")});
+        connection.close();
+        EXPECT_EQ(guard.server->openSessions, 0);
+    }
+}
+
+TEST(Connection, ASessionTheServerRefusesIsClosed)
+{
+    dbtest::ServerGuard guard;
+    QTemporaryDir dir;
+    db::Connection connection;
+    connection.params().setValue(QStringLiteral("Database"), makeDatabase(dir));
+    connection.params().setValue(QStringLiteral("User_Name"), QStringLiteral("intruder"));
+    bool afterConnectRan = false;
+    connection.afterConnect = [&](db::Connection &) { afterConnectRan = true; };
+    try {
+        connection.open();
+        FAIL() << "open succeeded";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-01017")));
+    }
+    EXPECT_FALSE(connection.connected());
+    EXPECT_FALSE(afterConnectRan);
+}
