@@ -529,6 +529,8 @@ DemoSummary Generator::run()
             statement->finalize();
         users.finalize();
         m_plant.commit();
+        // Statistics for the planner: the report joins eight tables per chamber opening.
+        m_plant.exec(QStringLiteral("ANALYZE"));
     } catch (...) {
         for (SqliteStatement *statement : {&m_order, &m_lot, &m_record, &m_dia, &m_weighing,
                                            &m_opening, &m_item, &m_anomaly})
