@@ -239,6 +239,7 @@ void LookupDialog::reopen()
     query.open();
     cdsMain.load(query);
     m_model->reload();
+    afterOpen();
     setCurrentSourceRow(0);
 }
 

@@ -74,6 +74,8 @@ protected:
     virtual void search() = 0;
     /// The grid that takes the focus after a search from the search box.
     virtual QAbstractItemView *grid() const = 0;
+    /// Runs after every opening of the rows, before the first row is made current.
+    virtual void afterOpen() {}
 
     /// Enter in the search box: search, then give the grid the focus unless the search
     /// stopped (an error, or the silent stop on several rows).

@@ -127,7 +127,6 @@ QVariant TF_PesquisaGlobal7::Open(const QString &SQL, int ResultField, int Defau
     m_model->reload();
     m_queryText = lookup::QueryText::singleSelection(SQL, OrderField);
     reopen();
-    cdsMainAfterOpen();
 
     m_style = Style;
     const bool wordSearch = Style == pgWordSearch;
@@ -196,13 +195,17 @@ void TF_PesquisaGlobal7::cdsMainAfterOpen()
     }
 }
 
+void TF_PesquisaGlobal7::afterOpen()
+{
+    cdsMainAfterOpen();
+}
+
 void TF_PesquisaGlobal7::search()
 {
     lookup::WaitCursor wait;
     const lookup::SearchCondition condition = currentSearchCondition();
     m_queryText.setWhere(condition.whereLine, condition.value);
     reopen();
-    cdsMainAfterOpen();
     if (cdsMain.isEmpty())
         return;
     if (cdsMain.rowCount() >= 2) {
@@ -226,6 +229,5 @@ void TF_PesquisaGlobal7::DBGrid1TitleClick(int column)
                                                      .toString();
         m_queryText.setOrderBy(field);
         reopen();
-        cdsMainAfterOpen();
     });
 }

@@ -37,6 +37,7 @@ public slots:
 protected:
     void search() override;
     QAbstractItemView *grid() const override;
+    void afterOpen() override;
     void showEvent(QShowEvent *event) override;
 
 private:
