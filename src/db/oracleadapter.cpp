@@ -935,11 +935,47 @@ Tokens rewriteLiterals(const Tokens &tokens)
 
 // ------------------------------------------------------------------ adapter
 
+namespace {
+
+const QRegularExpression &setRolePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*SET\s+ROLE\s+(\S+)\s+IDENTIFIED\s+BY\s+(.*?)\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
+}
+
+} // namespace
+
+bool isSetRoleWithPassword(const QString &oracleText)
+{
+    return setRolePattern().match(oracleText).hasMatch();
+}
+
 Translation translateOracle(const QString &oracleText, const AdapterContext &context)
 {
     Translation result;
     try {
         using namespace sql;
+        // The password of SET ROLE is taken as written up to the end of the text (it
+        // need not be a valid SQL token) and travels as a string literal.
+        const QRegularExpressionMatch role = setRolePattern().match(oracleText);
+        if (role.hasMatch()) {
+            result.sensitive = true;
+            QString name = role.captured(1);
+            QString password = role.captured(2);
+            name = name.size() > 1 && name.startsWith(u'"') && name.endsWith(u'"') ? name.mid(1, name.size() - 2)
+                                                                                    : name.toUpper();
+            if (password.size() > 1 && password.startsWith(u'"') && password.endsWith(u'"'))
+                password = password.mid(1, password.size() - 2);
+            if (password.isEmpty())
+                fail(QStringLiteral("SET ROLE without a password"));
+            result.sql = render({Token::word(QStringLiteral("SELECT")), Token::quoted(QStringLiteral("SET_ROLE")),
+                                 Token::symbol(QStringLiteral("(")), Token{Token::String, name},
+                                 Token::symbol(QStringLiteral(",")), Token{Token::String, password},
+                                 Token::symbol(QStringLiteral(")"))});
+            return result;
+        }
         Tokens tokens = tokenize(oracleText);
         tokens = rewriteStatement(tokens, context, &result.sensitive);
         tokens = rewriteNames(tokens, context);

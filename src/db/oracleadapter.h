@@ -61,6 +61,10 @@ private:
     QHash<QString, Translation> m_cache;
 };
 
+/// Whether the text enables a role with a password: such a text has no parameters and
+/// is never shown.
+bool isSetRoleWithPassword(const QString &oracleText);
+
 /// Translates without caching.
 Translation translateOracle(const QString &oracleText, const AdapterContext &context = {});
 

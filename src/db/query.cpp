@@ -140,7 +140,8 @@ void Query::setSqlLines(const QStringList &lines)
     d->lines = lines;
     QStringList names;
     try {
-        names = sql::parameterOccurrences(sql::tokenize(sqlText()));
+        if (!isSetRoleWithPassword(sqlText()))
+            names = sql::parameterOccurrences(sql::tokenize(sqlText()));
     } catch (const DatabaseError &) {
         // A text that does not parse has its error reported when it runs.
     }

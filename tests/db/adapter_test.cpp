@@ -211,6 +211,16 @@ TEST_F(ServerAdapterTest, StoredProgramsBlocksAndRoles)
     q.execute();
     EXPECT_EQ(guard.server->rolesEnabled, QStringList{QStringLiteral("KORVA_USER")});
 
+    // The password is taken as written, quoted or not, whatever characters it holds.
+    for (const QString &password : {QStringLiteral("p@ss-w:rd'1"), QStringLiteral("\"quoted pass\"")}) {
+        guard.server->rolePassword = password;
+        guard.server->rolePassword.remove(QLatin1Char('"'));
+        q.setSql(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY ") + password);
+        EXPECT_TRUE(q.params().empty());
+        q.execute();
+    }
+    EXPECT_EQ(guard.server->rolesEnabled.size(), 3);
+
     // A refused role reports the database's message, never the password.
     q.setSql(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY wrongpass"));
     try {
