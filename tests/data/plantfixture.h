@@ -2,8 +2,10 @@
 
 #include "hostdb/plantbuilder.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,9 +16,21 @@ inline const QString kUser = QStringLiteral("ANA");
 inline const QString kPassword = QStringLiteral("ana-secret");
 inline const QString kRolePassword = QStringLiteral("role-secret-7");
 
-/// A small plant database in a temporary folder: the user ANA with the role, three
-/// companies granted to her (1, 2, 12), and a module settings file with the role's
-/// password.
+/// A picture of `format` ("BMP", "JPG") as the bytes of its file.
+inline QByteArray pictureFile(const char *format)
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(QColor(10, 36, 106));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+/// A small plant database in a temporary folder: the user ANA with the role; companies
+/// 1 (BMP logo), 2 (no logo), 3 (bytes that only begin like a BMP), 12 (JPEG logo),
+/// granted to her; and a module settings file with the role's password.
 class TestPlant
 {
 public:
@@ -27,10 +41,14 @@ public:
         hostdb::CreateOptions options;
         options.kdfIterations = 1000;
         auto plant = hostdb::PlantBuilder::create(m_db, {kUser, kPassword, kRolePassword}, options);
-        plant.exec(QStringLiteral(
-            "INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES "
-            "(1, 'Frigorifico Um'), (2, 'Frigorifico Dois'), (12, 'Frigorifico Doze')"));
-        for (double company : {1.0, 2.0, 12.0})
+        const QString insert = QStringLiteral(
+            "INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) VALUES (?, ?, ?)");
+        plant.exec(insert, {1, QStringLiteral("Frigorifico Um"), pictureFile("BMP")});
+        plant.exec(insert, {2, QStringLiteral("Frigorifico Dois"), QVariant()});
+        plant.exec(insert, {3, QStringLiteral("Frigorifico Tres"),
+                            QByteArray("BM") + QByteArray(60, 'x')});
+        plant.exec(insert, {12, QStringLiteral("Frigorifico Doze"), pictureFile("JPG")});
+        for (double company : {1.0, 2.0, 3.0, 12.0})
             plant.grantCompany(kUser, company);
         plant.close();
         writeSettings(kRolePassword);
