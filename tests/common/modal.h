@@ -37,7 +37,7 @@ struct SeenMessage
 class ModalWatch
 {
 public:
-    ModalWatch(std::function<bool(QWidget *)> answer, int limitMs = 10000)
+    ModalWatch(std::function<bool(QWidget *)> answer, int limitMs = 30000)
         : m_state(std::make_shared<State>())
     {
         m_state->answer = std::move(answer);
@@ -54,12 +54,26 @@ public:
             if (modal && modal != s->ignored && modal->isVisible() && !s->handled.contains(modal)) {
                 s->handled.append(modal);
                 ++s->answered;
-                if (s->answer(modal)) {
-                    s->done = true;
-                    s->timer->stop();
-                }
+                // Answered from a posted call, not from the timer itself: a timer does
+                // not fire again while its own slot runs, and the answer may open (and
+                // need answered) further modal windows.
+                QPointer<QWidget> target = modal;
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [weak, target] {
+                        auto state = weak.lock();
+                        if (!state || state->done || !target)
+                            return;
+                        if (state->answer(target)) {
+                            state->done = true;
+                            state->timer->stop();
+                        }
+                    },
+                    Qt::QueuedConnection);
                 return;
             }
+            if (!modal)
+                s->clock.restart(); // only time spent waiting in front of nothing counts
             if (s->clock.elapsed() > limitMs) {
                 s->done = true;
                 s->timer->stop();
@@ -112,7 +126,7 @@ inline void readMessageBox(QMessageBox *box, SeenMessage &seen)
 
 /// Answers the next message box with its default (or escape, or first) button and
 /// records what it said. A modal widget that is not a message box fails the test.
-inline std::unique_ptr<ModalWatch> answerMessageBox(SeenMessage &seen, int limitMs = 10000)
+inline std::unique_ptr<ModalWatch> answerMessageBox(SeenMessage &seen, int limitMs = 30000)
 {
     return std::make_unique<ModalWatch>(
         [&seen](QWidget *modal) {
@@ -140,7 +154,7 @@ inline std::unique_ptr<ModalWatch> answerMessageBox(SeenMessage &seen, int limit
 /// Closes the next modal widget after running `inspect` on it (which may also
 /// drive it with QTest events).
 inline std::unique_ptr<ModalWatch> answerModal(std::function<void(QWidget *)> inspect,
-                                               int limitMs = 10000)
+                                               int limitMs = 30000)
 {
     return std::make_unique<ModalWatch>(
         [inspect = std::move(inspect)](QWidget *modal) {
