@@ -1,8 +1,8 @@
 #include "hostdb/demogenerator.h"
 
+#include "hostdb/demologo.h"
 #include "hostdb/sqlitestatement.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -104,10 +104,50 @@ private:
     std::mt19937 m_engine;
 };
 
+// A 24-bit Windows bitmap file of the image, written here so that no image plugin is
+// loaded for it.
+QByteArray bitmapFile(const QImage &source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    const int rowBytes = (image.width() * 3 + 3) & ~3;
+    const quint32 pixelBytes = quint32(rowBytes * image.height());
+    QByteArray bytes;
+    auto put16 = [&](quint16 v) { bytes.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) { put16(quint16(v & 0xffff)); put16(quint16(v >> 16)); };
+    bytes.append("BM");
+    put32(54 + pixelBytes);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(quint32(image.width()));
+    put32(quint32(image.height()));
+    put16(1);
+    put16(24);
+    put32(0);
+    put32(pixelBytes);
+    put32(3780); // 96 dpi
+    put32(3780);
+    put32(0);
+    put32(0);
+    for (int y = image.height() - 1; y >= 0; --y) { // bottom-up, BGR
+        const uchar *line = image.constScanLine(y);
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < image.width(); ++x) {
+            row[x * 3] = char(line[x * 3 + 2]);
+            row[x * 3 + 1] = char(line[x * 3 + 1]);
+            row[x * 3 + 2] = char(line[x * 3]);
+        }
+        bytes.append(row);
+    }
+    return bytes;
+}
+
 QByteArray logo(const Company &company)
 {
     if (!company.logo)
         return {};
+    if (qstrcmp(company.logo, "JPG") == 0)
+        return demoJpegLogo();
     QImage image(160, 64, QImage::Format_RGB32);
     image.fill(QColor(255, 255, 255));
     {
@@ -121,12 +161,7 @@ QByteArray logo(const Company &company)
         for (int i = 0; i < company.code + 2; ++i)
             painter.drawRect(56 + i * 16, 28, 10, 24);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, company.logo))
-        throw PlantError(QStringLiteral("Cannot encode the %1 logo").arg(QLatin1String(company.logo)));
-    return bytes;
+    return bitmapFile(image);
 }
 
 QString dateTime(const QDate &day, int minutes)

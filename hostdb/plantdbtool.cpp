@@ -182,10 +182,11 @@ int main(int argc, char **argv)
         out() << kUsage;
         return 0;
     }
+    int exitCode = 1;
     try {
-        return run(parser);
+        exitCode = run(parser);
     } catch (const hostdb::PlantError &error) {
         err() << "r10-plantdb: " << error.message() << Qt::endl;
-        return 1;
     }
+    return exitCode;
 }

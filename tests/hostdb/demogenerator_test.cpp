@@ -134,7 +134,7 @@ TEST_F(SmallDemo, LogosAreABitmapAndAJpeg)
 {
     const QByteArray bmp = scalar("SELECT LOGOTIPO FROM KORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toByteArray();
     const QByteArray jpeg = scalar("SELECT LOGOTIPO FROM KORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2").toByteArray();
-    EXPECT_FALSE(QImage::fromData(bmp, "BMP").isNull());
+    EXPECT_EQ(QImage::fromData(bmp, "BMP").size(), QSize(160, 64));
     EXPECT_TRUE(jpeg.startsWith("\xFF\xD8\xFF"));
     EXPECT_TRUE(QImage::fromData(jpeg, "BMP").isNull());
 }
