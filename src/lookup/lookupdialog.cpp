@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 
 namespace lookup {
 
@@ -85,14 +86,16 @@ LookupDialog::LookupDialog(db::Connection &connection, QWidget *parent)
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setFixedWidth(145);
+    // Widths are minimums: the captions must fit whatever font the desktop uses.
+    ComboBox1->setMinimumWidth(145);
     ComboBox2 = new QComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setFixedWidth(81);
+    ComboBox2->setMinimumWidth(std::max(81, ComboBox2->fontMetrics().horizontalAdvance(
+                                                QStringLiteral("Finalizado")) + 40));
     ComboBox2->addItems(searchOperators());
     Word_Search = new QLineEdit(this);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    Word_Search->setFixedWidth(196);
+    Word_Search->setMinimumWidth(196);
     RadioMaiuscula = caseRadio(this, QStringLiteral("RadioMaiuscula"), QStringLiteral("&Maiúsculas"));
     RadioMinuscula = caseRadio(this, QStringLiteral("RadioMinuscula"), QStringLiteral("Mi&núsculas"));
     RadioIdentico = caseRadio(this, QStringLiteral("RadioIdentico"), QStringLiteral("&Idêntico"));

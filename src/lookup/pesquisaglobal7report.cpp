@@ -137,6 +137,8 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection &connection, Q
     cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1->verticalHeader()->setVisible(false);
+    cxGrid1->verticalHeader()->setDefaultSectionSize(cxGrid1->fontMetrics().height() + 6);
+    cxGrid1->setWordWrap(false);
     cxGrid1->setItemDelegate(new lookup::ReportGridDelegate(cxGrid1, ReportGridLayout::activeColumn,
                                                             [this] { return activeFilterShown(); }));
     // Repaint whole rows: the current row is drawn across all of its cells.
