@@ -107,10 +107,14 @@ QToolButton *TCF_Global_Form7::addToolButton(const QString &objectName, const QS
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(size);
     QFont font = button->font();
     font.setBold(true);
     button->setFont(font);
+    // Never narrower than the caption in the font at hand.
+    QString plain = caption;
+    plain.remove(u'&');
+    size.setWidth(std::max(size.width(), QFontMetrics(font).horizontalAdvance(plain) + 14));
+    button->setFixedSize(size);
     QPalette pal = button->palette();
     pal.setColor(QPalette::ButtonText, captionColor());
     button->setPalette(pal);

@@ -114,6 +114,7 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     paging->addWidget(NumEdit1);
     paging->addWidget(SpeedButton5);
     paging->addWidget(SpeedButton6);
+    Panel2->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     ToolBar1->addWidget(Panel2);
 
     Panel3 = new QGroupBox(QStringLiteral("Zoom"), ToolBar1);
@@ -127,6 +128,7 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     AdrockComboBox1->addItems(zoomItems());
     AdrockComboBox1->setFixedWidth(std::max(124, AdrockComboBox1->sizeHint().width()));
     zoom->addWidget(AdrockComboBox1);
+    Panel3->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     ToolBar1->addWidget(Panel3);
 
     ppViewer1 = new engine::Viewer(this);

@@ -42,7 +42,8 @@ TEST(GlobalFormTest, FixedCentredWindowWithAWhiteToolbarStrip)
 
     QToolButton *button = form.addToolButton("B_Teste", "&Teste", "Uma dica");
     EXPECT_EQ(button->parentWidget(), form.ToolBar1);
-    EXPECT_EQ(button->size(), QSize(65, 26));
+    EXPECT_EQ(button->height(), 26);
+    EXPECT_GE(button->width(), 65);
     EXPECT_TRUE(button->font().bold());
     EXPECT_EQ(button->palette().color(QPalette::ButtonText), forms::captionColor());
     EXPECT_EQ(button->toolTip(), "Uma dica");
