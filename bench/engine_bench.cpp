@@ -37,7 +37,8 @@ struct BigReport
                 QVariantList row;
                 row << m * perMaster + r;
                 for (int c = 1; c < 13; ++c)
-                    row << (c % 3 == 0 ? QVariant(1234.5 + r * c) : QVariant(QStringLiteral("Valor %1-%2").arg(r).arg(c)));
+                    row << (c % 3 == 0 ? QVariant(1234.5 + r * c)
+                                       : QVariant(QStringLiteral("Valor %1-%2").arg(r).arg(c)));
                 details.push_back(row);
             }
         }
@@ -50,7 +51,12 @@ struct BigReport
         title->setCaption("Registro");
         title->setFont("Arial", 14, true);
         Band &footer = report.addBand(BandKind::PageFooter, 9.53);
-        footer.beforePrint = [this] { peakDuring = std::max(peakDuring, residentMb()); ++footers; if (footers == 20) atPage20 = residentMb(); };
+        footer.beforePrint = [this] {
+            peakDuring = std::max(peakDuring, residentMb());
+            ++footers;
+            if (footers == 20)
+                atPage20 = residentMb();
+        };
         auto *page = footer.add<SystemVariable>("page");
         page->setVariable(Variable::PageNumberDescription);
         page->setGeometry(240, 2, 44, 5);
@@ -83,7 +89,8 @@ struct BigReport
         }
     }
     MemoryPipeline masters{"masters", {"ID", "NAME"}};
-    MemoryPipeline items{"items", {"C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10", "C11", "C12"}};
+    MemoryPipeline items{
+        "items", {"C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10", "C11", "C12"}};
     std::vector<QVariantList> details;
     Report report;
     double peakDuring = 0;
@@ -103,7 +110,8 @@ void BM_PdfMasterDetail(benchmark::State &state)
         pages = PdfDevice(file).write(big.report);
     }
     state.counters["pages"] = pages;
-    state.counters["pages_per_s"] = benchmark::Counter(pages * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] =
+        benchmark::Counter(pages * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["rss_before_MB"] = before;
     state.counters["rss_page20_MB"] = big.atPage20;
     state.counters["rss_peak_MB"] = big.peakDuring;
@@ -122,7 +130,8 @@ void BM_GenerateOnly(benchmark::State &state)
             ++pages;
     }
     state.counters["pages"] = pages;
-    state.counters["pages_per_s"] = benchmark::Counter(pages * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] =
+        benchmark::Counter(pages * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GenerateOnly)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

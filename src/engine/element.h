@@ -7,7 +7,17 @@
 
 namespace engine {
 
-enum class ElementKind { Label, DataText, SystemVariable, Sum, Shape, Line, Image, Region, SubReport };
+enum class ElementKind {
+    Label,
+    DataText,
+    SystemVariable,
+    Sum,
+    Shape,
+    Line,
+    Image,
+    Region,
+    SubReport
+};
 
 /// Something printed inside a band or region. Geometry is in millimetres, relative to
 /// the band's top-left corner (for elements inside a region: the region's).
@@ -63,8 +73,7 @@ public:
     virtual ~ElementContainer() = default;
 
     /// Creates an element owned by this container and returns it for set-up.
-    template <class T>
-    T *add(const QString &name)
+    template <class T> T *add(const QString &name)
     {
         auto element = std::make_unique<T>(name);
         T *raw = element.get();

@@ -97,7 +97,8 @@ public:
             return {};
         bool splittable = false;
         for (const auto &element : band.elements())
-            splittable = splittable || (element->kind() == ElementKind::SubReport && element->isVisible());
+            splittable =
+                splittable || (element->kind() == ElementKind::SubReport && element->isVisible());
         return container(band, band.height(), originX, splittable);
     }
 
@@ -162,7 +163,8 @@ private:
         Block block;
     };
 
-    Block container(const ElementContainer &box, double designHeight, double originX, bool splittable)
+    Block container(const ElementContainer &box, double designHeight, double originX,
+                    bool splittable)
     {
         const auto &elements = box.elements();
         std::vector<Result> results(elements.size());
@@ -183,10 +185,12 @@ private:
                 auto it = index.find(anchor);
                 if (it == index.end())
                     throw ReportError(elementError(
-                        element, QStringLiteral("desloca-se em relação a \"%1\", que não está na mesma banda")
+                        element, QStringLiteral(
+                                     "desloca-se em relação a \"%1\", que não está na mesma banda")
                                      .arg(anchor->name())));
                 resolve(it->second);
-                top = results[it->second].bottom + (element.top() - (anchor->top() + anchor->height()));
+                top = results[it->second].bottom +
+                      (element.top() - (anchor->top() + anchor->height()));
             }
             r.top = top;
             if (!element.isVisible()) {
@@ -212,7 +216,8 @@ private:
         for (size_t i = 0; i < elements.size(); ++i) {
             if (results[i].deferred && elements[i]->isVisible()) {
                 Element &element = *elements[i];
-                results[i].block = layoutElement(element, originX, results[i].top, element.height() + growth);
+                results[i].block =
+                    layoutElement(element, originX, results[i].top, element.height() + growth);
             }
         }
 
@@ -221,8 +226,9 @@ private:
         if (splittable) {
             for (Result &r : results)
                 out.append(std::move(r.block), 0);
-            std::stable_sort(out.fragments.begin(), out.fragments.end(),
-                             [](const Fragment &a, const Fragment &b) { return a.y < b.y - kEpsilon; });
+            std::stable_sort(
+                out.fragments.begin(), out.fragments.end(),
+                [](const Fragment &a, const Fragment &b) { return a.y < b.y - kEpsilon; });
         } else {
             Fragment merged;
             merged.height = finalHeight;
@@ -239,7 +245,8 @@ private:
             const size_t base = target.items.size();
             for (auto &[index, text] : fragment.pageTexts)
                 target.pageTexts.emplace_back(base + index, text);
-            std::move(fragment.items.begin(), fragment.items.end(), std::back_inserter(target.items));
+            std::move(fragment.items.begin(), fragment.items.end(),
+                      std::back_inserter(target.items));
         }
     }
 
@@ -341,10 +348,12 @@ private:
         if (!pipeline)
             pipeline = owner ? owner->pipeline() : nullptr;
         if (!pipeline)
-            throw ReportError(elementError(element, QStringLiteral("não tem pipeline para o campo \"%1\"").arg(field)));
-        if (!pipeline->hasField(field))
             throw ReportError(elementError(
-                element, QStringLiteral("o campo \"%1\" não existe no pipeline \"%2\"").arg(field, pipeline->name())));
+                element, QStringLiteral("não tem pipeline para o campo \"%1\"").arg(field)));
+        if (!pipeline->hasField(field))
+            throw ReportError(
+                elementError(element, QStringLiteral("o campo \"%1\" não existe no pipeline \"%2\"")
+                                          .arg(field, pipeline->name())));
         return pipeline->value(field);
     }
 
@@ -371,10 +380,11 @@ private:
             const auto &variable = static_cast<const SystemVariable &>(element);
             switch (variable.variable()) {
             case Variable::PrintDate:
-                content = formatDateTime(printStart,
-                                         variable.displayFormat().isEmpty() ? QStringLiteral("dd/mm/yyyy")
-                                                                            : variable.displayFormat(),
-                                         locale);
+                content =
+                    formatDateTime(printStart,
+                                   variable.displayFormat().isEmpty() ? QStringLiteral("dd/mm/yyyy")
+                                                                      : variable.displayFormat(),
+                                   locale);
                 break;
             case Variable::PrintDateTime:
                 content = formatDateTime(printStart,
@@ -466,8 +476,9 @@ private:
         if (!element.stretch() && visible != target && !visible.isEmpty()) {
             const double sx = picture.width() / target.width();
             const double sy = picture.height() / target.height();
-            drawn = picture.copy(QRectF((visible.left() - target.left()) * sx, (visible.top() - target.top()) * sy,
-                                        visible.width() * sx, visible.height() * sy)
+            drawn = picture.copy(QRectF((visible.left() - target.left()) * sx,
+                                        (visible.top() - target.top()) * sy, visible.width() * sx,
+                                        visible.height() * sy)
                                      .toRect());
             target = visible;
         }

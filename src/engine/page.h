@@ -26,8 +26,8 @@ struct Primitive
     QFont font;
     int flags = 0; ///< Qt::Alignment of the text
 
-    QColor color;     ///< text colour, or pen colour of rectangles and lines
-    QColor fill;      ///< rectangle fill; invalid: none
+    QColor color;        ///< text colour, or pen colour of rectangles and lines
+    QColor fill;         ///< rectangle fill; invalid: none
     double penWidth = 0; ///< mm; 0: no frame
     double radius = 0;   ///< mm, rounded rectangles
     QImage image;

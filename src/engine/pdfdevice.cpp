@@ -29,7 +29,8 @@ int PdfDevice::write(Report &report)
 
     QPainter painter;
     if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_fileName));
+        throw ReportError(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_fileName));
     const double unitsPerMm = m_resolution / 25.4;
     int written = 0;
     try {

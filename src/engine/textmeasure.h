@@ -17,7 +17,7 @@ public:
 
     /// Lines of @p text broken at @p widthMm (words first, then anywhere); "\n" always breaks.
     QStringList breakLines(const QString &text, const QFont &font, double widthMm);
-    double lineHeight(const QFont &font); ///< mm
+    double lineHeight(const QFont &font);                     ///< mm
     double textWidth(const QString &text, const QFont &font); ///< mm, one line
 
 private:

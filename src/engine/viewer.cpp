@@ -174,8 +174,8 @@ void Viewer::render()
 
 void Viewer::updateScrollBars()
 {
-    const QSize content = m_image.isNull() ? QSize()
-                                           : m_image.size() + QSize(2 * m_deadSpace, 2 * m_deadSpace);
+    const QSize content =
+        m_image.isNull() ? QSize() : m_image.size() + QSize(2 * m_deadSpace, 2 * m_deadSpace);
     const QSize client = viewport()->size();
     verticalScrollBar()->setPageStep(client.height());
     verticalScrollBar()->setRange(0, std::max(0, content.height() - client.height()));

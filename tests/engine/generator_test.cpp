@@ -282,7 +282,8 @@ TEST(Generator, ShiftCycleIsReported)
         generateAll(s.report);
         FAIL() << "no error";
     } catch (const ReportError &error) {
-        EXPECT_TRUE(error.message().contains("rgnSignatures") || error.message().contains("subLeft"));
+        EXPECT_TRUE(error.message().contains("rgnSignatures") ||
+                    error.message().contains("subLeft"));
     }
 }
 

@@ -56,8 +56,8 @@ TEST_F(Output, PdfReadsBackWithItsTextAndEmbeddedFontSubsets)
 
     const ProcessResult text = run("pdftotext", {"-layout", file, "-"});
     ASSERT_EQ(text.exitCode, 0);
-    for (const char *expected : {"Orders", "Order 1", "Order 2", "P2-60", "74.070,000", "Página 3",
-                                 "End of report"})
+    for (const char *expected :
+         {"Orders", "Order 1", "Order 2", "P2-60", "74.070,000", "Página 3", "End of report"})
         EXPECT_TRUE(text.out.contains(QString::fromUtf8(expected))) << expected;
     // Pages come out in order: the last page's footer comes after the first's.
     EXPECT_LT(text.out.indexOf("Página 1"), text.out.indexOf("Página 3"));

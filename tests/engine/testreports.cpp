@@ -70,9 +70,10 @@ void OrdersReport::addOrder(int id, int itemCount, bool longProduct)
 {
     orders.addRow({id, QStringLiteral("Order %1").arg(id)});
     for (int i = 1; i <= itemCount; ++i) {
-        const QString product = (longProduct && i == 1)
-                                    ? QStringLiteral("Half carcass with a very long description that wraps")
-                                    : QStringLiteral("P%1-%2").arg(id).arg(i);
+        const QString product =
+            (longProduct && i == 1)
+                ? QStringLiteral("Half carcass with a very long description that wraps")
+                : QStringLiteral("P%1-%2").arg(id).arg(i);
         allItems.push_back({id, product, 1234.5 * i});
     }
 }

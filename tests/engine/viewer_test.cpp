@@ -90,8 +90,9 @@ TEST_F(ViewerFixture, ScrollBoxReportsPositionRangeAndClientHeight)
     viewer.setVerticalPosition(0);
 
     // The wheel scrolls the page like any scroll area.
-    QWheelEvent wheel(QPointF(100, 100), viewer.viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
-                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 100), viewer.viewport()->mapToGlobal(QPointF(100, 100)),
+                      QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(viewer.viewport(), &wheel);
     EXPECT_GT(viewer.verticalPosition(), 0);
     EXPECT_GT(viewer.lineStep(), 0);
