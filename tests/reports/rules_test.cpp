@@ -2,6 +2,7 @@
 #include "reports/clockcheck.h"
 #include "reports/commatext.h"
 #include "reports/filterlist.h"
+#include "qtprint.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,432 @@
+#include "reports/rmaparegistrophv10.h"
+
+#include "data/globallibrary.h"
+#include "data/globalroutines.h"
+#include "db/connection.h"
+#include "forms/handlerguard.h"
+#include "forms/messages.h"
+#include "forms/preview7.h"
+#include "lookup/pesquisaglobal7report.h"
+#include "reports/filterlist.h"
+#include "reports/nullabledateedit.h"
+#include "reports/r10queries.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <stdexcept>
+
+TF_RMapaRegistroPHV10 *F_RMapaRegistroPHV10 = nullptr;
+
+using reports::FilterList;
+
+namespace reports {
+
+void LinhaLookupCombo::hidePopup()
+{
+    QComboBox::hidePopup();
+    emit closeUp();
+}
+
+} // namespace reports
+
+namespace {
+
+const QString kTodas = QStringLiteral("<Todas>");
+
+QLabel *captionLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: navy;"));
+    return label;
+}
+
+QPlainTextEdit *listMemo(QWidget *parent)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setTabChangesFocus(true);
+    memo->setFixedHeight(72);
+    return memo;
+}
+
+QToolButton *pickerButton(const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(QStringLiteral("..."));
+    button->setToolTip(QStringLiteral("Pesquisar (F3)"));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QStringList memoLines(const QPlainTextEdit *memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n'));
+}
+
+data::Variant toVariant(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Int)
+        return data::Variant::fromInteger(value.toInt());
+    return data::Variant::fromString(value.toString());
+}
+
+void writeList(int chave, const QVector<QVariant> &values)
+{
+    ClearClausulaIn(chave);
+    for (const QVariant &value : values)
+        AddClausulaIn(chave, toVariant(value));
+}
+
+} // namespace
+
+TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print_Form7(parent)
+{
+    setObjectName(QStringLiteral("F_RMapaRegistroPHV10"));
+    setWindowTitle(QStringLiteral("R10 - Registro de pH em Meias Carcaças"));
+
+    QWidget *client = clientArea();
+    auto *grid = new QGridLayout(client);
+    grid->setContentsMargins(12, 10, 12, 10);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+
+    auto *Label1 = captionLabel(QStringLiteral("Linha Produção"), client);
+    DBLookupComboBoxLinha = new reports::LinhaLookupCombo(client);
+    DBLookupComboBoxLinha->setObjectName(QStringLiteral("DBLookupComboBoxLinha"));
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(DBLookupComboBoxLinha, 0, 1, 1, 3);
+
+    auto *Label2 = captionLabel(QStringLiteral("Data do Abate"), client);
+    cxDateEditDataAbate = new reports::NullableDateEdit(client);
+    cxDateEditDataAbate->setObjectName(QStringLiteral("cxDateEditDataAbate"));
+    cxDateEditDataAbate->setFixedWidth(100);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(cxDateEditDataAbate, 1, 1, Qt::AlignLeft);
+
+    struct Lista
+    {
+        const char *legenda;
+        QPlainTextEdit **memo;
+        const char *nomeMemo;
+        QToolButton **botao;
+        const char *nomeBotao;
+        QLabel **rotulo;
+    };
+    const Lista listas[] = {
+        {"Habilitação", &edtDestinos, "edtDestinos", &b_pesquisaDestino, "b_pesquisaDestino", &lblDestinos},
+        {"Lote", &edtLote, "edtLote", &btnLote, "btnLote", &txtLote},
+        {"Câmara", &edtCamara, "edtCamara", &btnCamara, "btnCamara", &txtCamara},
+        {"Idade", &edtIdade, "edtIdade", &btnIdade, "btnIdade", &txtIdade},
+    };
+    int row = 2;
+    for (const Lista &lista : listas) {
+        grid->addWidget(captionLabel(QString::fromUtf8(lista.legenda), client), row, 0, Qt::AlignTop);
+        *lista.memo = listMemo(client);
+        (*lista.memo)->setObjectName(QString::fromUtf8(lista.nomeMemo));
+        (*lista.memo)->installEventFilter(this);
+        grid->addWidget(*lista.memo, row, 1);
+        *lista.botao = pickerButton(QString::fromUtf8(lista.nomeBotao), client);
+        grid->addWidget(*lista.botao, row, 2, Qt::AlignTop);
+        *lista.rotulo = captionLabel(kTodas, client);
+        (*lista.rotulo)->setMinimumWidth(70);
+        grid->addWidget(*lista.rotulo, row, 3, Qt::AlignTop);
+        ++row;
+    }
+
+    rgSituacao = new QGroupBox(QStringLiteral("Situação"), client);
+    rgSituacao->setObjectName(QStringLiteral("rgSituacao"));
+    auto *situacoes = new QHBoxLayout(rgSituacao);
+    const char *itens[] = {"Conforme", "Não Conforme", "Todas"};
+    for (int i = 0; i < 3; ++i) {
+        rgSituacaoItems[i] = new QRadioButton(QString::fromUtf8(itens[i]), rgSituacao);
+        situacoes->addWidget(rgSituacaoItems[i]);
+    }
+    rgSituacaoItems[2]->setChecked(true);
+    grid->addWidget(rgSituacao, row, 0, 1, 4);
+    grid->setRowStretch(row + 1, 1);
+    grid->setColumnStretch(1, 1);
+
+    setTabOrder(DBLookupComboBoxLinha, cxDateEditDataAbate);
+    setTabOrder(cxDateEditDataAbate, edtDestinos);
+    setTabOrder(edtDestinos, edtLote);
+    setTabOrder(edtLote, edtCamara);
+    setTabOrder(edtCamara, edtIdade);
+    setTabOrder(edtIdade, rgSituacaoItems[0]);
+
+    resize(560, 502 + Panel_ToolBar->sizeHint().height());
+
+    m_dados = std::make_unique<reports::R10Data>(*Global_Library->DBXConnection);
+    m_layout = std::make_unique<reports::R10Layout>(*m_dados, Filtros);
+    m_layout->logoProvider = [] { return GetLogotipoEmpresa(); };
+
+    connect(DBLookupComboBoxLinha, &reports::LinhaLookupCombo::closeUp, this,
+            [this] { forms::runHandler(this, [this] { DBLookupComboBoxLinhaCloseUp(); }); });
+    connect(DBLookupComboBoxLinha, &QComboBox::currentIndexChanged, this, [this](int index) {
+        // The lines' data set follows the chosen line, as a data-aware lookup keeps it.
+        if (index >= 0 && m_dados->Q_LinhaProducao.isOpen() && index < m_dados->Q_LinhaProducao.recordCount())
+            m_dados->Q_LinhaProducao.moveTo(index);
+    });
+    connect(b_pesquisaDestino, &QToolButton::clicked, this,
+            [this] { forms::runHandler(this, [this] { b_pesquisaDestinoClick(); }); });
+    connect(btnLote, &QToolButton::clicked, this, [this] { forms::runHandler(this, [this] { btnLoteClick(); }); });
+    connect(btnCamara, &QToolButton::clicked, this, [this] { forms::runHandler(this, [this] { btnCamaraClick(); }); });
+    connect(btnIdade, &QToolButton::clicked, this, [this] { forms::runHandler(this, [this] { btnIdadeClick(); }); });
+}
+
+TF_RMapaRegistroPHV10::~TF_RMapaRegistroPHV10()
+{
+    if (F_RMapaRegistroPHV10 == this)
+        F_RMapaRegistroPHV10 = nullptr;
+}
+
+double TF_RMapaRegistroPHV10::LinhaKeyValue() const
+{
+    const int index = DBLookupComboBoxLinha->currentIndex();
+    return index < 0 ? 0 : DBLookupComboBoxLinha->itemData(index).toDouble();
+}
+
+double TF_RMapaRegistroPHV10::CodigoEmpresaLinha() const
+{
+    const int index = DBLookupComboBoxLinha->currentIndex();
+    return index < 0 ? 0 : DBLookupComboBoxLinha->itemData(index, Qt::UserRole + 1).toDouble();
+}
+
+int TF_RMapaRegistroPHV10::SituacaoIndex() const
+{
+    for (int i = 0; i < 3; ++i) {
+        if (rgSituacaoItems[i]->isChecked())
+            return i;
+    }
+    return -1;
+}
+
+void TF_RMapaRegistroPHV10::SetSituacaoIndex(int index)
+{
+    if (index >= 0 && index < 3)
+        rgSituacaoItems[index]->setChecked(true);
+}
+
+bool TF_RMapaRegistroPHV10::SelectLinha(double idLinhaProducao)
+{
+    for (int i = 0; i < DBLookupComboBoxLinha->count(); ++i) {
+        if (DBLookupComboBoxLinha->itemData(i).toDouble() == idLinhaProducao) {
+            DBLookupComboBoxLinha->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TF_RMapaRegistroPHV10::showEvent(QShowEvent *event)
+{
+    forms::TCF_Print_Form7::showEvent(event);
+    if (!event->spontaneous())
+        forms::runHandler(this, [this] { FormShow(); });
+}
+
+void TF_RMapaRegistroPHV10::FormShow()
+{
+    cxDateEditDataAbate->setDate(QDate::currentDate());
+
+    db::Query &linhas = m_dados->Q_LinhaProducao;
+    m_dados->OpenLinhaProducao();
+    const QSignalBlocker blocker(DBLookupComboBoxLinha);
+    DBLookupComboBoxLinha->clear();
+    for (linhas.first(); !linhas.eof(); linhas.next()) {
+        DBLookupComboBoxLinha->addItem(linhas.fieldByName(QStringLiteral("DESCRICAO")).asString(),
+                                       linhas.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat());
+        DBLookupComboBoxLinha->setItemData(DBLookupComboBoxLinha->count() - 1,
+                                           linhas.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat(),
+                                           Qt::UserRole + 1);
+    }
+    linhas.first();
+    DBLookupComboBoxLinha->setCurrentIndex(DBLookupComboBoxLinha->count() > 0 ? 0 : -1);
+
+    SetSituacaoIndex(2);
+    LerImprimiDataEmissao();
+}
+
+void TF_RMapaRegistroPHV10::LerImprimiDataEmissao()
+{
+    Filtros.ImprimiDataEmissao = m_dados->LerImprimiDataEmissao(CodigoEmpresaLinha());
+}
+
+void TF_RMapaRegistroPHV10::DBLookupComboBoxLinhaCloseUp()
+{
+    LerImprimiDataEmissao();
+}
+
+void TF_RMapaRegistroPHV10::AtualizarLegenda(QPlainTextEdit *memo, QLabel *label, const QString &vazio)
+{
+    label->setText(reports::trimBlanks(memo->toPlainText()).isEmpty() ? vazio : QString());
+}
+
+void TF_RMapaRegistroPHV10::edtDestinosExit()
+{
+    AtualizarLegenda(edtDestinos, lblDestinos, kTodas);
+}
+
+void TF_RMapaRegistroPHV10::edtLoteExit()
+{
+    AtualizarLegenda(edtLote, txtLote, QStringLiteral("<Todos>"));
+}
+
+void TF_RMapaRegistroPHV10::edtCamaraExit()
+{
+    AtualizarLegenda(edtCamara, txtCamara, kTodas);
+}
+
+void TF_RMapaRegistroPHV10::edtIdadeExit()
+{
+    AtualizarLegenda(edtIdade, txtIdade, kTodas);
+}
+
+bool TF_RMapaRegistroPHV10::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == edtDestinos)
+            forms::runHandler(this, [this] { edtDestinosExit(); });
+        else if (watched == edtLote)
+            forms::runHandler(this, [this] { edtLoteExit(); });
+        else if (watched == edtCamara)
+            forms::runHandler(this, [this] { edtCamaraExit(); });
+        else if (watched == edtIdade)
+            forms::runHandler(this, [this] { edtIdadeExit(); });
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
+        if (watched == edtDestinos) {
+            forms::runHandler(this, [this] { b_pesquisaDestinoClick(); });
+            return true;
+        }
+        if (watched == edtLote) {
+            forms::runHandler(this, [this] { btnLoteClick(); });
+            return true;
+        }
+    }
+    return forms::TCF_Print_Form7::eventFilter(watched, event);
+}
+
+void TF_RMapaRegistroPHV10::Pesquisar(QPlainTextEdit *memo, int chave, bool inteiro, const QString &sql)
+{
+    // Every line is checked before the table is touched, so a bad line leaves the
+    // key as the last complete writer left it.
+    const QVector<QVariant> values =
+        FilterList::lineValues(memoLines(memo), inteiro ? FilterList::Kind::Integer : FilterList::Kind::Text);
+    writeList(chave, values);
+
+    F_PesquisaGlobal7Report->parametrosPesquisa.Sql = sql;
+    F_PesquisaGlobal7Report->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    const std::optional<QStringList> escolhidos = F_PesquisaGlobal7Report->Open();
+    if (!escolhidos)
+        return;
+    for (const QString &valor : *escolhidos)
+        memo->appendPlainText(valor);
+    memo->setFocus();
+    if (memo == edtDestinos)
+        edtDestinosExit();
+    else if (memo == edtLote)
+        edtLoteExit();
+    else if (memo == edtCamara)
+        edtCamaraExit();
+    else
+        edtIdadeExit();
+}
+
+void TF_RMapaRegistroPHV10::b_pesquisaDestinoClick()
+{
+    Pesquisar(edtDestinos, reports::ChaveProcedencia, false, QString::fromUtf8(reports::sql::PesquisaProcedencia));
+}
+
+void TF_RMapaRegistroPHV10::btnLoteClick()
+{
+    if (!cxDateEditDataAbate->date().isValid()) {
+        forms::showWarning(this, QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "));
+        return;
+    }
+    Pesquisar(edtLote, reports::ChaveLote, true,
+              reports::sql::pesquisaLote(CodigoEmpresaLinha(), cxDateEditDataAbate->date()));
+}
+
+void TF_RMapaRegistroPHV10::btnCamaraClick()
+{
+    Pesquisar(edtCamara, reports::ChavePesquisaCamara, true,
+              reports::sql::pesquisaCamara(CodigoEmpresaLinha(), cxDateEditDataAbate->date()));
+}
+
+void TF_RMapaRegistroPHV10::btnIdadeClick()
+{
+    Pesquisar(edtIdade, reports::ChaveIdade, true, QString::fromUtf8(reports::sql::PesquisaIdade));
+}
+
+void TF_RMapaRegistroPHV10::SetFiltros()
+{
+    // All four lists are read before any is written: a line that is not a number stops
+    // the start with nothing of this start in the table.
+    const FilterList camara = FilterList::fromLines(memoLines(edtCamara), FilterList::Kind::Integer);
+    const FilterList lote = FilterList::fromLines(memoLines(edtLote), FilterList::Kind::Integer);
+    const FilterList procedencia = FilterList::fromLines(memoLines(edtDestinos), FilterList::Kind::Text);
+    const FilterList idade = FilterList::fromLines(memoLines(edtIdade), FilterList::Kind::Integer);
+
+    writeList(reports::ChaveCamara, camara.values);
+    writeList(reports::ChaveLote, lote.values);
+    writeList(reports::ChaveProcedencia, procedencia.values);
+    writeList(reports::ChaveIdade, idade.values);
+
+    Filtros.filtrarCamara = camara.filtrar;
+    Filtros.listaCamaraFiltro = camara.texto;
+    Filtros.filtrarLote = lote.filtrar;
+    Filtros.listaLoteFiltro = lote.texto;
+    Filtros.filtrarProcedencia = procedencia.filtrar;
+    Filtros.listaProcedenciaFiltro = procedencia.texto;
+    Filtros.filtrarIdade = idade.filtrar;
+    Filtros.listaIdadeFiltro = idade.texto;
+}
+
+void TF_RMapaRegistroPHV10::IniciarRelatorio()
+{
+    if (LinhaKeyValue() == 0)
+        throw std::runtime_error("Nenhuma linha de produção disponível para o usuário. "
+                                 "Verifique o cadastro das linhas e as permissões de empresa.");
+    if (!cxDateEditDataAbate->date().isValid())
+        throw std::runtime_error("Informe a Data do Abate.");
+
+    SetFiltros();
+    Filtros.idLinhaProducao = LinhaKeyValue();
+    Filtros.dataAbate = cxDateEditDataAbate->date();
+    Filtros.situacao = SituacaoIndex();
+    m_dados->OpenRelatorio(Filtros);
+    if (m_dados->Q_Relatorio.eof()) {
+        throw std::runtime_error(
+            QStringLiteral("Nenhuma abertura de câmara encontrada para a linha %1 em %2 com os filtros informados.")
+                .arg(DBLookupComboBoxLinha->currentText(), Filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy")))
+                .toStdString());
+    }
+}
+
+void TF_RMapaRegistroPHV10::B_VisualizaClick(QObject *Sender)
+{
+    forms::TCF_Print_Form7::B_VisualizaClick(Sender);
+    IniciarRelatorio();
+    auto preview = std::make_unique<forms::TCF_Preview7>(this);
+    preview->Execute(m_layout->ppRelatorio);
+}
+
+int TF_RMapaRegistroPHV10::GerarPdf(const QString &fileName)
+{
+    IniciarRelatorio();
+    engine::PdfDevice device(fileName);
+    return device.write(m_layout->ppRelatorio);
+}
