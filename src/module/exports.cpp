@@ -4,6 +4,9 @@
 #include "db/connection.h"
 #include "module/connectionparams.h"
 #include "module/modulelifecycle.h"
+#include "reports/r10pdfrun.h"
+#include "reports/rmaparegistrophv10.h"
+#include "reports/showformulario.h"
 
 #include <exception>
 #include <stdexcept>
@@ -66,6 +69,21 @@ R10_EXPORT void LibExit(void)
     guarded([] {
         module::lifecycle::ensureReady();
         module::lifecycle::exit();
+    });
+}
+
+R10_EXPORT void R10_REGISTER_CALL Ex_F_RMapaRegistroPHV10(void *, unsigned char Modal)
+{
+    guarded([Modal] {
+        module::lifecycle::ensureReady();
+        const QByteArray pdfRequest = qgetenv(reports::kPdfRequestVariable);
+        if (!pdfRequest.isEmpty()) {
+            qunsetenv(reports::kPdfRequestVariable);
+            reports::runPdfRequest(reports::R10PdfRequest::fromText(QString::fromUtf8(pdfRequest)));
+            return;
+        }
+        F_RMapaRegistroPHV10 = new TF_RMapaRegistroPHV10(module::lifecycle::applicationWindow());
+        reports::ShowFormulario(F_RMapaRegistroPHV10, Modal != 0);
     });
 }
 

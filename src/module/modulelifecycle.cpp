@@ -3,6 +3,8 @@
 #include "data/formatsettings.h"
 #include "data/globallibrary.h"
 #include "integration/mapeamentodadosparajson.h"
+#include "lookup/pesquisaglobal7.h"
+#include "lookup/pesquisaglobal7report.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -55,7 +57,10 @@ void createOwnApplication()
 
 void releaseModuleObjects()
 {
-    // Dialogs first, then the data module they query through.
+    // Dialogs first, then the data module they query through; each reference is cleared
+    // before its object goes.
+    delete std::exchange(F_PesquisaGlobal7, nullptr);
+    delete std::exchange(F_PesquisaGlobal7Report, nullptr);
     delete std::exchange(Global_Library, nullptr);
 }
 
@@ -78,6 +83,11 @@ void hostApplicationGoing()
 void createModuleObjects()
 {
     Global_Library = new TGlobal_Library();
+    // A host that runs only a QCoreApplication gets the data module without dialogs.
+    if (widgetsAvailable()) {
+        F_PesquisaGlobal7 = new TF_PesquisaGlobal7(*Global_Library->DBXConnection);
+        F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report(*Global_Library->DBXConnection);
+    }
     FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     s_state = State::Ready;
 }

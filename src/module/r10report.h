@@ -39,9 +39,21 @@ R10_EXPORT void R10_STDCALL SetEmpresa(double Codigo);
 /// Releases the module's objects; only unloading may follow.
 R10_EXPORT void LibExit(void);
 
+/// Opens report R10. The first argument is not read; of the second only the low byte
+/// counts: non-zero shows the window modally (after the server-clock check) and returns
+/// when it closes, zero shows it and returns at once.
+///
+/// A host that wants the report written as PDF without a window (scheduled runs) puts
+/// the request into the environment variable R10_PDF_REQUEST before the call: one
+/// "name=value" per line, pdf=FILE and optionally line=ID, date=dd/mm/yyyy,
+/// situation=0|1|2 and any number of habilitation=, lot=, chamber=, age= lines. The
+/// call takes the variable out of the environment, writes the file and returns.
+R10_EXPORT void R10_REGISTER_CALL Ex_F_RMapaRegistroPHV10(void *Unused, unsigned char Modal);
+
 typedef void(R10_REGISTER_CALL *DBSyncXEProc)(void *, void *, const char *);
 typedef void(R10_STDCALL *SetEmpresaProc)(double);
 typedef void (*LibExitProc)(void);
+typedef void(R10_REGISTER_CALL *Ex_F_RMapaRegistroPHV10Proc)(void *, unsigned char);
 
 #ifdef __cplusplus
 }
