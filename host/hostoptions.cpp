@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -39,6 +40,73 @@ std::string storeModule(HostOptions &o, const std::string &v)
     return {};
 }
 
+std::string storePdf(HostOptions &o, const std::string &v)
+{
+    if (v.empty())
+        return "--pdf needs a file name";
+    o.pdfFile = v;
+    return {};
+}
+
+std::string storeLine(HostOptions &o, const std::string &v)
+{
+    const char *begin = v.c_str();
+    char *end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (v.empty() || end != begin + v.size() || errno == ERANGE || !std::isfinite(value))
+        return "--line needs a number, not '" + v + "'";
+    o.line = value;
+    return {};
+}
+
+std::string storeDate(HostOptions &o, const std::string &v)
+{
+    // Checked by the module, which says in Portuguese what is wrong with it.
+    if (v.find('\n') != std::string::npos || v.find('\r') != std::string::npos)
+        return "--date must be one line";
+    o.date = v;
+    return {};
+}
+
+std::string storeSituation(HostOptions &o, const std::string &v)
+{
+    if (v != "0" && v != "1" && v != "2")
+        return "--situation needs 0, 1 or 2, not '" + v + "'";
+    o.situation = v[0] - '0';
+    return {};
+}
+
+// List values go to the module as typed, one per line, as a user types them into the
+// window's memos; a value cannot carry a line break of its own.
+std::string storeListValue(std::vector<std::string> &list, const char *name, const std::string &v)
+{
+    if (v.find('\n') != std::string::npos || v.find('\r') != std::string::npos)
+        return std::string(name) + " values must be one line";
+    list.push_back(v);
+    return {};
+}
+
+std::string storeHabilitation(HostOptions &o, const std::string &v)
+{
+    return storeListValue(o.habilitations, "--habilitation", v);
+}
+
+std::string storeLot(HostOptions &o, const std::string &v)
+{
+    return storeListValue(o.lots, "--lot", v);
+}
+
+std::string storeChamber(HostOptions &o, const std::string &v)
+{
+    return storeListValue(o.chambers, "--chamber", v);
+}
+
+std::string storeAge(HostOptions &o, const std::string &v)
+{
+    return storeListValue(o.ages, "--age", v);
+}
+
 std::string storeHelp(HostOptions &o, const std::string &)
 {
     o.help = true;
@@ -53,6 +121,14 @@ const std::vector<OptionSpec> &optionTable()
         {"--params", "FILE", false, "connection parameter text (name=value lines)", storeParams},
         {"--company", "N", false, "company to select after connecting (SetEmpresa)", storeCompany},
         {"--module", "PATH", false, "the module library to load", storeModule},
+        {"--pdf", "FILE", false, "write report R10 as PDF to FILE without a window", storePdf},
+        {"--line", "ID", false, "production line of the PDF (default: the first offered)", storeLine},
+        {"--date", "dd/mm/yyyy", false, "slaughter date of the PDF (default: today)", storeDate},
+        {"--situation", "0|1|2", false, "Conforme, Não Conforme or Todas (default: 2)", storeSituation},
+        {"--habilitation", "SIGLA", true, "habilitation to list in the PDF", storeHabilitation},
+        {"--lot", "N", true, "lot sequence number to list in the PDF", storeLot},
+        {"--chamber", "N", true, "chamber code to list in the PDF", storeChamber},
+        {"--age", "N", true, "age class to list in the PDF", storeAge},
         {"--help", nullptr, false, "show this help", storeHelp},
     };
     return table;
@@ -104,6 +180,31 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string> &args
         return std::nullopt;
     }
     return options;
+}
+
+std::string HostOptions::pdfRequest() const
+{
+    if (pdfFile.empty())
+        return {};
+    std::string text = "pdf=" + pdfFile + "\n";
+    if (line) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%.15g", *line);
+        text += std::string("line=") + number + "\n";
+    }
+    if (date)
+        text += "date=" + *date + "\n";
+    if (situation)
+        text += "situation=" + std::to_string(*situation) + "\n";
+    for (const auto &v : habilitations)
+        text += "habilitation=" + v + "\n";
+    for (const auto &v : lots)
+        text += "lot=" + v + "\n";
+    for (const auto &v : chambers)
+        text += "chamber=" + v + "\n";
+    for (const auto &v : ages)
+        text += "age=" + v + "\n";
+    return text;
 }
 
 std::string usage()

@@ -13,7 +13,17 @@ struct HostOptions
     std::optional<double> company; ///< --company N: SetEmpresa after the connect
     std::string modulePath;        ///< --module PATH: the library to load (default beside the build)
     bool help = false;
-    // Report runs without a window add their options here and in optionTable().
+    // Report R10 written as PDF without a window.
+    std::string pdfFile;                   ///< --pdf FILE
+    std::optional<double> line;            ///< --line ID (default: the first line offered)
+    std::optional<std::string> date;       ///< --date dd/mm/yyyy (default: today)
+    std::optional<int> situation;          ///< --situation 0|1|2 (default: 2, "Todas")
+    std::vector<std::string> habilitations; ///< --habilitation SIGLA ...
+    std::vector<std::string> lots;          ///< --lot N ...
+    std::vector<std::string> chambers;      ///< --chamber N ...
+    std::vector<std::string> ages;          ///< --age N ...
+    /// The request text the module reads from R10_PDF_REQUEST (empty without --pdf).
+    std::string pdfRequest() const;
 };
 
 /// One command-line option: its name, whether it takes a value, whether it may repeat,

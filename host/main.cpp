@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,7 @@ struct ModuleExports
     DBSyncXEProc dbSyncXE = nullptr;
     SetEmpresaProc setEmpresa = nullptr;
     LibExitProc libExit = nullptr;
+    Ex_F_RMapaRegistroPHV10Proc report = nullptr;
 };
 
 bool readFile(const std::string &path, std::string &bytes)
@@ -106,6 +108,16 @@ int main(int argc, char **argv)
 
     // Report runs (the window, or the report written without one) go here, between the
     // connect and LibExit.
+    if (ok && !options->pdfFile.empty()) {
+        // The PDF request travels through the environment: the module's exports stay the
+        // host contract's four.
+        ok = resolve(library, "Ex_F_RMapaRegistroPHV10", exports.report) &&
+             setenv("R10_PDF_REQUEST", options->pdfRequest().c_str(), 1) == 0 &&
+             call("Ex_F_RMapaRegistroPHV10", [&] { exports.report(nullptr, 0); });
+        unsetenv("R10_PDF_REQUEST");
+        if (ok)
+            std::cout << "r10host: report written to " << options->pdfFile << "\n";
+    }
 
     ok = call("LibExit", [&] { exports.libExit(); }) && ok;
     if (dlclose(library) != 0) {

@@ -15,8 +15,7 @@ namespace {
 
 // What leaves an export is always a std::exception: the host has no other type of ours
 // to catch.
-template <typename Body>
-void guarded(Body body)
+template <typename Body> void guarded(Body body)
 {
     try {
         body();
