@@ -9,7 +9,8 @@
 /// except the short date format, which the module fixes at load.
 struct TFormatSettings
 {
-    QString ShortDateFormat; ///< day/month/year pattern ("dd/mm/yyyy"); "/" stands for DateSeparator
+    QString
+        ShortDateFormat; ///< day/month/year pattern ("dd/mm/yyyy"); "/" stands for DateSeparator
     QChar DateSeparator;
     QChar TimeSeparator;
     QChar DecimalSeparator;

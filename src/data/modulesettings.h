@@ -9,9 +9,9 @@ namespace data {
 /// Read from an INI file (see settingsPath()); the secrets are never logged or shown.
 struct ModuleSettings
 {
-    QString rolePassword; ///< [role] password
-    QString pdvUser;      ///< [pdv] user
-    QString pdvPassword;  ///< [pdv] password
+    QString rolePassword;                       ///< [role] password
+    QString pdvUser;                            ///< [pdv] user
+    QString pdvPassword;                        ///< [pdv] password
     QString driver = QStringLiteral("QSQLITE"); ///< [database] driver
 
     /// $R10_SETTINGS when set, else $XDG_CONFIG_HOME/r10report/r10report.ini

@@ -37,8 +37,8 @@ QString logFileName(const QString &Nome, const QDate &day)
     return logPrefix(Nome) + day.toString(QStringLiteral("yyMMdd")) + QStringLiteral(".txt");
 }
 
-void appendLog(const QString &folder, const QString &msg, const QString &Nome,
-               const QDateTime &now, const TFormatSettings &settings)
+void appendLog(const QString &folder, const QString &msg, const QString &Nome, const QDateTime &now,
+               const TFormatSettings &settings)
 {
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(folder))

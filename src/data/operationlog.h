@@ -31,7 +31,7 @@ QString logFileName(const QString &Nome, const QDate &day);
 /// one holding "FIM" (and not "INICIO") alone followed by an empty line; any other after
 /// the date and time ("dd/mm/yyyy hh:mm:ss - "). Lines end in CR LF, in the locale's
 /// 8-bit encoding, each flushed at once. Throws LogWriteError when the file fails.
-void appendLog(const QString &folder, const QString &msg, const QString &Nome,
-               const QDateTime &now, const TFormatSettings &settings);
+void appendLog(const QString &folder, const QString &msg, const QString &Nome, const QDateTime &now,
+               const TFormatSettings &settings);
 
 } // namespace data

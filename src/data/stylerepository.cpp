@@ -66,17 +66,20 @@ StyleRepository StyleRepository::standard()
         makeStyle("cxStyle13", kButtonFace, kBlack, true),
     };
     // The loose styles repeat the sheets' colours, mostly in 10-point Tahoma.
-    const QColor loose[][2] = {{kWhite, kBlack},     {QColor(0xF1, 0xF0, 0xED), kBlack},
-                               {kWhite, kBlack},     {kButtonFace, kBlack},
+    const QColor loose[][2] = {{kWhite, kBlack},
+                               {QColor(0xF1, 0xF0, 0xED), kBlack},
+                               {kWhite, kBlack},
+                               {kButtonFace, kBlack},
                                {QColor(0x80, 0x80, 0x80), kButtonFace},
                                {QColor(0x3A, 0x6E, 0xA5), kWhite},
                                {QColor(0xDE, 0xDE, 0xBC), QColor()},
-                               {kNavy, kWhite},      {kButtonFace, kBlack},
+                               {kNavy, kWhite},
+                               {kButtonFace, kBlack},
                                {kWhite, kNavy}};
     for (int i = 14; i <= 23; ++i) {
         const auto &c = loose[i - 14];
-        r.styles.push_back(makeStyle(QStringLiteral("cxStyle%1").arg(i).toLatin1().constData(), c[0],
-                                 c[1], true));
+        r.styles.push_back(
+            makeStyle(QStringLiteral("cxStyle%1").arg(i).toLatin1().constData(), c[0], c[1], true));
     }
     GridStyleSheet table{QStringLiteral("Default"), QStringLiteral("Windows Standard"),
                          tableSlots()};

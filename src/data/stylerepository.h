@@ -11,9 +11,9 @@ namespace data {
 /// One style of the grid style repository.
 struct GridStyle
 {
-    QString name;     ///< e.g. "cxStyle2"
+    QString name; ///< e.g. "cxStyle2"
     QColor background;
-    QColor text;      ///< invalid when not set
+    QColor text; ///< invalid when not set
     QString fontFamily = QStringLiteral("Verdana");
     int fontPointSize = 8;
 };
@@ -21,8 +21,8 @@ struct GridStyle
 /// A grid style sheet: which style fills which slot.
 struct GridStyleSheet
 {
-    QString name;    ///< "Default" or "Default2"
-    QString caption; ///< "Windows Standard"
+    QString name;                                        ///< "Default" or "Default2"
+    QString caption;                                     ///< "Windows Standard"
     std::vector<std::pair<QString, QString>> slotStyles; ///< slot name -> style name
 };
 

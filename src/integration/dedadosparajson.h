@@ -3,7 +3,15 @@
 #include <QString>
 
 /// The kind of a JSON value in the traceability service's messages.
-enum class TJSONTipoCampo { tpString, tpNumeric, tpInteger, tpBoolean, tpDate, tpDateTime, tpMoney };
+enum class TJSONTipoCampo {
+    tpString,
+    tpNumeric,
+    tpInteger,
+    tpBoolean,
+    tpDate,
+    tpDateTime,
+    tpMoney
+};
 
 /// One pairing of a query result column with a field of the service's JSON.
 class TDeDadosParaJSON

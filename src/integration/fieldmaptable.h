@@ -17,7 +17,7 @@ public:
     int count() const { return int(m_items.size()); }
     QString name(int index) const { return m_items.at(index)->NomeColunaDataSet(); }
     const TDeDadosParaJSON *entry(int index) const { return m_items.at(index).get(); }
-    int indexOf(const QString &name) const; ///< -1 when absent
+    int indexOf(const QString &name) const;                  ///< -1 when absent
     const TDeDadosParaJSON *find(const QString &name) const; ///< null when absent
     /// Releases every entry.
     void clear();

@@ -133,8 +133,7 @@ const Row kMapeamentoLadoCarcaca[] = {
     {"nr_lado", "in_nr_lado", TJSONTipoCampo::tpInteger},
 };
 
-template <std::size_t N>
-FieldMapTable *build(const Row (&rows)[N])
+template <std::size_t N> FieldMapTable *build(const Row (&rows)[N])
 {
     auto *table = new FieldMapTable;
     for (const Row &row : rows) {

@@ -45,8 +45,8 @@ void createOwnApplication()
     // Respect an explicit platform; else never let a missing or unreachable display end
     // the host process: Qt falls through the list to the offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        const bool display =
-            !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                             !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
         s_argv[1] = s_platformFlag;
         s_argv[2] = display ? s_displayOrOffscreen : s_offscreen;
         s_argc = 3;
@@ -108,7 +108,8 @@ void load() noexcept
 void ensureReady()
 {
     if (s_loadError)
-        throw std::runtime_error(std::string("r10report could not be set up at load: ") + s_loadError);
+        throw std::runtime_error(std::string("r10report could not be set up at load: ") +
+                                 s_loadError);
     if (!pthread_equal(pthread_self(), s_mainThread))
         throw std::runtime_error("r10report must be called from the thread that loaded it");
     if (s_state == State::Released)

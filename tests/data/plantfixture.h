@@ -41,12 +41,12 @@ public:
         hostdb::CreateOptions options;
         options.kdfIterations = 1000;
         auto plant = hostdb::PlantBuilder::create(m_db, {kUser, kPassword, kRolePassword}, options);
-        const QString insert = QStringLiteral(
-            "INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) VALUES (?, ?, ?)");
+        const QString insert = QStringLiteral("INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, "
+                                              "RAZAO_SOCIAL, LOGOTIPO) VALUES (?, ?, ?)");
         plant.exec(insert, {1, QStringLiteral("Frigorifico Um"), pictureFile("BMP")});
         plant.exec(insert, {2, QStringLiteral("Frigorifico Dois"), QVariant()});
-        plant.exec(insert, {3, QStringLiteral("Frigorifico Tres"),
-                            QByteArray("BM") + QByteArray(60, 'x')});
+        plant.exec(insert,
+                   {3, QStringLiteral("Frigorifico Tres"), QByteArray("BM") + QByteArray(60, 'x')});
         plant.exec(insert, {12, QStringLiteral("Frigorifico Doze"), pictureFile("JPG")});
         for (double company : {1.0, 2.0, 3.0, 12.0})
             plant.grantCompany(kUser, company);
@@ -69,14 +69,16 @@ public:
     /// The host's parameter text for ANA, with a company line unless `company` is null.
     QByteArray parameterText(const char *company = "12", const QString &password = kPassword) const
     {
-        QByteArray text = "SERVER NAME=" + m_db.toLocal8Bit() + "\r\nUSER NAME=" +
-                          kUser.toLocal8Bit() + "\r\nPASSWORD=" + password.toLocal8Bit();
+        QByteArray text = "SERVER NAME=" + m_db.toLocal8Bit() +
+                          "\r\nUSER NAME=" + kUser.toLocal8Bit() +
+                          "\r\nPASSWORD=" + password.toLocal8Bit();
         if (company)
             text += QByteArray("\r\nDEFAULT COMPANY=") + company;
         return text;
     }
 
-    QString writeParameterFile(const QByteArray &text, const QString &name = QStringLiteral("p.params")) const
+    QString writeParameterFile(const QByteArray &text,
+                               const QString &name = QStringLiteral("p.params")) const
     {
         const QString path = m_dir.filePath(name);
         QFile f(path);

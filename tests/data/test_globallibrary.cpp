@@ -75,7 +75,7 @@ TEST_F(GlobalLibrary, EveryConnectPreparesTheSessionWithTheDefaultCompany)
         const char *company; // null: no entry at all
         double expected;
     } cases[] = {
-        {"twelve", "12", 12}, {"absent", nullptr, 0},   {"empty", "", 0},
+        {"twelve", "12", 12},        {"absent", nullptr, 0},      {"empty", "", 0},
         {"not a number", "doze", 0}, {"blanks around", " 2 ", 2},
     };
     auto lib = make();
@@ -123,7 +123,8 @@ TEST_F(GlobalLibrary, AWrongRolePasswordStopsTheSetUpAndLeavesTheConnectionOpen)
     // The later statements never ran: once the role is on, no company and the server's
     // own date format.
     db::Query role(c);
-    role.setSql(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(testplant::kRolePassword));
+    role.setSql(
+        QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"%1\"").arg(testplant::kRolePassword));
     role.execute();
     EXPECT_FALSE(currentCompany(c).isValid());
     EXPECT_EQ(dateFormat(c), QStringLiteral("DD-MON-RR"));
@@ -144,7 +145,8 @@ TEST_F(GlobalLibrary, SecondConnectionCopiesTheMainParametersAndRunsNoSessionSta
     auto lib = make();
     lib->DBXConnection->params().setValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("12"));
     db::Connection &second = *lib->SQLconectionThreads;
-    second.params().setValue(QStringLiteral("Database"), QStringLiteral("/design-time/placeholder"));
+    second.params().setValue(QStringLiteral("Database"),
+                             QStringLiteral("/design-time/placeholder"));
     ASSERT_NO_THROW(second.open());
     db::ParameterList expected = lib->DBXConnection->params();
     expected.setValue(QStringLiteral("EnableBCD"), QStringLiteral("False"));

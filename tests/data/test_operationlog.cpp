@@ -94,7 +94,8 @@ TEST_F(OperationLog, APrefixCannotLeaveTheLogFolder)
         EXPECT_TRUE(QFile::exists(folder() + QString::fromLatin1(c.file)));
     }
     // Nothing was written beside or above the log folder.
-    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("exe"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("exe")))
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{QStringLiteral("LogPDV")});
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{QStringLiteral("exe")});

@@ -21,17 +21,17 @@ struct ParamCase
 TEST(ConnectionParameterText, ReadsTheHostsLines)
 {
     const ParamCase cases[] = {
-        {"crlf", "SERVER NAME=plant\r\nUSER NAME=ana\r\nPASSWORD=pw\r\nDEFAULT COMPANY=12",
-         "plant", "ana", "pw", "12"},
+        {"crlf", "SERVER NAME=plant\r\nUSER NAME=ana\r\nPASSWORD=pw\r\nDEFAULT COMPANY=12", "plant",
+         "ana", "pw", "12"},
         {"lf only", "SERVER NAME=plant\nUSER NAME=ana\nPASSWORD=pw\nDEFAULT COMPANY=12\n", "plant",
          "ana", "pw", "12"},
-        {"cr only", "SERVER NAME=plant\rUSER NAME=ana\rPASSWORD=pw\rDEFAULT COMPANY=12\r",
-         "plant", "ana", "pw", "12"},
+        {"cr only", "SERVER NAME=plant\rUSER NAME=ana\rPASSWORD=pw\rDEFAULT COMPANY=12\r", "plant",
+         "ana", "pw", "12"},
         {"mixed breaks", "SERVER NAME=plant\r\nUSER NAME=ana\rPASSWORD=pw\nDEFAULT COMPANY=3",
          "plant", "ana", "pw", "3"},
         {"names ignore case", "server name=plant\r\nUser Name=ana", "plant", "ana", "", ""},
-        {"blanks around = belong to name and value", "SERVER NAME = plant\r\nUSER NAME= ana ",
-         "", " ana ", "", ""},
+        {"blanks around = belong to name and value", "SERVER NAME = plant\r\nUSER NAME= ana ", "",
+         " ana ", "", ""},
         {"value keeps every later =", "PASSWORD=a=b==c", "", "", "a=b==c", ""},
         {"first line of a name wins", "USER NAME=first\r\nUSER NAME=second", "", "first", "", ""},
         {"empty value still wins", "USER NAME=\r\nUSER NAME=second", "", "", "", ""},
@@ -70,8 +70,8 @@ TEST(ConnectionParameterText, FillsTheConnectionParameters)
 {
     db::ParameterList params;
     params.setValue(QStringLiteral("DriverID"), QStringLiteral("Ora"));
-    ConnectionParameterText(QStringLiteral(
-                                "SERVER NAME=plant.db\nUSER NAME=ana\nPASSWORD=pw\nDEFAULT COMPANY=12"))
+    ConnectionParameterText(
+        QStringLiteral("SERVER NAME=plant.db\nUSER NAME=ana\nPASSWORD=pw\nDEFAULT COMPANY=12"))
         .applyTo(params);
     EXPECT_EQ(params.value(QStringLiteral("Database")), QStringLiteral("plant.db"));
     EXPECT_EQ(params.value(QStringLiteral("User_Name")), QStringLiteral("ana"));
@@ -80,7 +80,8 @@ TEST(ConnectionParameterText, FillsTheConnectionParameters)
     EXPECT_EQ(params.value(QStringLiteral("DriverID")), QStringLiteral("Ora"));
 
     // A later text without a company takes the entry away; missing names empty the rest.
-    ConnectionParameterText(QStringLiteral("SERVER NAME=other.db\nDEFAULT COMPANY=")).applyTo(params);
+    ConnectionParameterText(QStringLiteral("SERVER NAME=other.db\nDEFAULT COMPANY="))
+        .applyTo(params);
     EXPECT_FALSE(params.contains(QStringLiteral("DEFAULT COMPANY")));
     EXPECT_EQ(params.value(QStringLiteral("Database")), QStringLiteral("other.db"));
     EXPECT_TRUE(params.contains(QStringLiteral("User_Name")));

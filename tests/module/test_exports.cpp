@@ -55,8 +55,7 @@ bool moduleInProcess()
 }
 
 /// Runs `call` and returns the message of the std::exception it raised ("" for none).
-template <typename Call>
-std::string failureOf(Call call)
+template <typename Call> std::string failureOf(Call call)
 {
     try {
         call();
@@ -94,8 +93,8 @@ private:
 TEST(ModuleSymbols, OnlyTheHostContractIsExported)
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"),
-             {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(R10_MODULE_PATH)});
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
+                                    QStringLiteral(R10_MODULE_PATH)});
     ASSERT_TRUE(nm.waitForFinished(60000));
     ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
     const std::set<std::string> contract = {"DBSyncXE", "SetEmpresa", "LibExit",

@@ -65,19 +65,21 @@ TEST_F(R10Host, ConnectsSwitchesCompanyAndExitsCleanly)
     const QString params = plant().writeParameterFile(plant().parameterText("12"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const HostRun run = runHost({QStringLiteral("--params"), params, QStringLiteral("--company"),
-                                     QStringLiteral("2")},
-                                    c.env);
+        const HostRun run = runHost(
+            {QStringLiteral("--params"), params, QStringLiteral("--company"), QStringLiteral("2")},
+            c.env);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_TRUE(run.out.contains(QStringLiteral("connected"))) << run.out.toStdString();
-        EXPECT_TRUE(run.out.contains(QStringLiteral("company 2 selected"))) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("company 2 selected")))
+            << run.out.toStdString();
     }
 }
 
 TEST_F(R10Host, ReportsFailuresWithTheirMessage)
 {
-    const QString wrong = plant().writeParameterFile(
-        plant().parameterText("12", QStringLiteral("bad-password")), QStringLiteral("wrong.params"));
+    const QString wrong =
+        plant().writeParameterFile(plant().parameterText("12", QStringLiteral("bad-password")),
+                                   QStringLiteral("wrong.params"));
     const struct
     {
         const char *name;
@@ -89,9 +91,11 @@ TEST_F(R10Host, ReportsFailuresWithTheirMessage)
         {"company that is not a number",
          {QStringLiteral("--params"), plant().writeParameterFile(plant().parameterText("1")),
           QStringLiteral("--company"), QStringLiteral("x")},
-         2, "--company needs a number"},
+         2,
+         "--company needs a number"},
         {"missing parameter file",
-         {QStringLiteral("--params"), plant().dir() + QStringLiteral("/nothing-here")}, 2,
+         {QStringLiteral("--params"), plant().dir() + QStringLiteral("/nothing-here")},
+         2,
          "cannot read"},
         {"no parameters at all", {}, 2, "--params FILE is required"},
     };
