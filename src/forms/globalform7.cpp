@@ -39,8 +39,8 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CF_Global_Form7"));
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(615, 335);
 
     m_layout = new QVBoxLayout(this);
@@ -63,8 +63,8 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *parent) : QDialog(parent)
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ToolBar1->setStyleSheet(
-        QStringLiteral("QToolBar#ToolBar1 { background: white; border: 0px; padding: 0px; spacing: 0px; }"));
+    ToolBar1->setStyleSheet(QStringLiteral(
+        "QToolBar#ToolBar1 { background: white; border: 0px; padding: 0px; spacing: 0px; }"));
     strip->addWidget(ToolBar1);
 
     Template_Separator1 = new QWidget(ToolBar1);
@@ -161,8 +161,8 @@ void TCF_Global_Form7::keyPressEvent(QKeyEvent *event)
 {
     // A working window is no dialog: Esc does not close it and Enter presses no
     // default button.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return
-        || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
         event->ignore();
         return;
     }

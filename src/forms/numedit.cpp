@@ -26,8 +26,8 @@ bool isBetweenControls(Qt::FocusReason reason)
 bool isRefusedControlCode(QChar c)
 {
     const char16_t u = c.unicode();
-    return u < 32 && u != keycode::CtrlC && u != keycode::Backspace && u != keycode::CtrlV
-        && u != keycode::CtrlX;
+    return u < 32 && u != keycode::CtrlC && u != keycode::Backspace && u != keycode::CtrlV &&
+           u != keycode::CtrlX;
 }
 
 } // namespace
@@ -297,14 +297,14 @@ void TNumEdit::paintEvent(QPaintEvent *e)
     const QRect r = textRect();
     painter.setClipRect(r);
     painter.setFont(font());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::Text));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
     // Placed as the line edit places its own text (which reserves room for the
     // caret), so nothing moves when the control gains or loses the focus.
     const QString shown = DisplayText();
     const QFontMetrics fm = fontMetrics();
-    const int used = fm.horizontalAdvance(shown)
-        + style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    const int used = fm.horizontalAdvance(shown) +
+                     style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     int x = r.x();
     if (m_alignment & Qt::AlignRight)
         x = r.x() + r.width() - used - 1;

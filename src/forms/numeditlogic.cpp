@@ -9,8 +9,8 @@ namespace {
 bool isControlCode(QChar key)
 {
     const char16_t c = key.unicode();
-    return c == keycode::CtrlC || c == keycode::Backspace || c == keycode::CtrlV
-        || c == keycode::CtrlX;
+    return c == keycode::CtrlC || c == keycode::Backspace || c == keycode::CtrlV ||
+           c == keycode::CtrlX;
 }
 
 QString formatted(double value, int decimals, QLocale locale, bool groups)
@@ -81,11 +81,11 @@ void NumEditLogic::ValidateKey(KeyOutcome &k) const
     if (k.key == u',' || k.key == u'.')
         k.key = m_separator;
     const QChar key = k.key;
-    const bool known = isControlCode(key) || key == u',' || key == u'-' || key == u'.'
-        || (key >= u'0' && key <= u'9') || key == m_separator;
+    const bool known = isControlCode(key) || key == u',' || key == u'-' || key == u'.' ||
+                       (key >= u'0' && key <= u'9') || key == m_separator;
     // Nothing may be typed in front of the minus sign.
-    const bool notInFrontOfSign = !(TextToValue(k.state.text) < 0) || k.state.selStart != 0
-        || k.state.selLength > 0 || key == u'-';
+    const bool notInFrontOfSign = !(TextToValue(k.state.text) < 0) || k.state.selStart != 0 ||
+                                  k.state.selLength > 0 || key == u'-';
     const bool separatorAllowed = key != m_separator || m_decimals != 0;
     if (!(known && notInFrontOfSign && separatorAllowed)) {
         k.beep = true;

@@ -35,11 +35,11 @@ QIcon printerIcon()
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(60, 60, 60), 1.5));
     p.setBrush(Qt::white);
-    p.drawRect(QRectF(9, 3, 14, 10));   // paper going in
+    p.drawRect(QRectF(9, 3, 14, 10)); // paper going in
     p.setBrush(QColor(170, 175, 185));
     p.drawRoundedRect(QRectF(3, 12, 26, 12), 2, 2);
     p.setBrush(Qt::white);
-    p.drawRect(QRectF(8, 20, 16, 9));   // paper coming out
+    p.drawRect(QRectF(8, 20, 16, 9)); // paper coming out
     p.setPen(QPen(QColor(120, 120, 120), 1));
     p.drawLine(QPointF(11, 23.5), QPointF(21, 23.5));
     p.drawLine(QPointF(11, 26), QPointF(19, 26));
@@ -55,8 +55,8 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CF_Preview7"));
     setWindowTitle(QStringLiteral("Visualização"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(1000, 700);
 
     auto *layout = new QVBoxLayout(this);
@@ -103,8 +103,9 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     NumEdit1->SetShowSeparator(true);
     NumEdit1->SetValue(1);
     // Wide enough for a four-digit page with its thousands separator in this font.
-    NumEdit1->setFixedSize(std::max(34, QFontMetrics(pageFont).horizontalAdvance(QStringLiteral("9.999")) + 14),
-                           std::max(24, QFontMetrics(pageFont).height() + 8));
+    NumEdit1->setFixedSize(
+        std::max(34, QFontMetrics(pageFont).horizontalAdvance(QStringLiteral("9.999")) + 14),
+        std::max(24, QFontMetrics(pageFont).height() + 8));
     SpeedButton5 = speedButton("SpeedButton5", QStringLiteral("Próxima página"),
                                style()->standardIcon(QStyle::SP_MediaSeekForward));
     SpeedButton6 = speedButton("SpeedButton6", QStringLiteral("Última página"),
@@ -170,11 +171,16 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     assignPopupMenu(this, PopupMenu1);
 
     connect(B_Sair, &QToolButton::clicked, this, [this] { handle(&TCF_Preview7::B_SairClick); });
-    connect(B_Imprime, &QToolButton::clicked, this, [this] { handle(&TCF_Preview7::B_ImprimeClick); });
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { handle(&TCF_Preview7::SpeedButton3Click); });
-    connect(SpeedButton4, &QToolButton::clicked, this, [this] { handle(&TCF_Preview7::SpeedButton4Click); });
-    connect(SpeedButton5, &QToolButton::clicked, this, [this] { handle(&TCF_Preview7::SpeedButton5Click); });
-    connect(SpeedButton6, &QToolButton::clicked, this, [this] { handle(&TCF_Preview7::SpeedButton6Click); });
+    connect(B_Imprime, &QToolButton::clicked, this,
+            [this] { handle(&TCF_Preview7::B_ImprimeClick); });
+    connect(SpeedButton3, &QToolButton::clicked, this,
+            [this] { handle(&TCF_Preview7::SpeedButton3Click); });
+    connect(SpeedButton4, &QToolButton::clicked, this,
+            [this] { handle(&TCF_Preview7::SpeedButton4Click); });
+    connect(SpeedButton5, &QToolButton::clicked, this,
+            [this] { handle(&TCF_Preview7::SpeedButton5Click); });
+    connect(SpeedButton6, &QToolButton::clicked, this,
+            [this] { handle(&TCF_Preview7::SpeedButton6Click); });
     connect(NumEdit1, &TNumEdit::OnEnter, this, [this] { handle(&TCF_Preview7::NumEdit1Enter); });
     connect(NumEdit1, &TNumEdit::OnExit, this, [this] { handle(&TCF_Preview7::NumEdit1Exit); });
     connect(NumEdit1, &TNumEdit::OnKeyDown, this, [this](int key, Qt::KeyboardModifiers shift) {
@@ -307,7 +313,8 @@ void TCF_Preview7::NumEdit1KeyDown(int key, Qt::KeyboardModifiers shift)
     }
     if (action.scrollOnlyIfPageChanged && ppViewer1->absolutePageNo() == pageBefore)
         return;
-    const int bottom = ScrollBox{0, ppViewer1->verticalRange(), ppViewer1->clientHeight(), 0, 1}.bottom();
+    const int bottom =
+        ScrollBox{0, ppViewer1->verticalRange(), ppViewer1->clientHeight(), 0, 1}.bottom();
     switch (action.scroll) {
     case ScrollAction::Keep:
         break;

@@ -8,10 +8,14 @@ namespace forms {
 
 QStringList zoomItems()
 {
-    return {QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
-            QStringLiteral("Tamanho Normal"),    QStringLiteral("10%"),
-            QStringLiteral("25%"),               QStringLiteral("50%"),
-            QStringLiteral("75%"),               QStringLiteral("100%"),
+    return {QStringLiteral("Largura da Página"),
+            QStringLiteral("Página Inteira"),
+            QStringLiteral("Tamanho Normal"),
+            QStringLiteral("10%"),
+            QStringLiteral("25%"),
+            QStringLiteral("50%"),
+            QStringLiteral("75%"),
+            QStringLiteral("100%"),
             QStringLiteral("150%")};
 }
 
@@ -51,7 +55,8 @@ int pageFromValue(double value, const QLocale &locale)
     bool ok = false;
     const int page = text.toInt(&ok);
     if (!ok)
-        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        throw ConvertError(
+            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
     return page;
 }
 
@@ -65,11 +70,13 @@ ScrollAction scrollKeyAction(int key, Qt::KeyboardModifiers modifiers, const Scr
     case Qt::Key_PageUp:
         if (box.vertical == 0)
             return {ScrollAction::Prior, ScrollAction::ToBottom, 0, true};
-        return {ScrollAction::None, ScrollAction::SetVertical, box.vertical - 10 * box.lineStep, false};
+        return {ScrollAction::None, ScrollAction::SetVertical, box.vertical - 10 * box.lineStep,
+                false};
     case Qt::Key_PageDown:
         if (box.vertical == box.bottom())
             return {ScrollAction::Next, ScrollAction::ToTop, 0, true};
-        return {ScrollAction::None, ScrollAction::SetVertical, box.vertical + 10 * box.lineStep, false};
+        return {ScrollAction::None, ScrollAction::SetVertical, box.vertical + 10 * box.lineStep,
+                false};
     case Qt::Key_Home:
         if (ctrlAlone)
             return {ScrollAction::First, ScrollAction::Keep, 0, false};
@@ -83,9 +90,11 @@ ScrollAction scrollKeyAction(int key, Qt::KeyboardModifiers modifiers, const Scr
     case Qt::Key_Down:
         return {ScrollAction::None, ScrollAction::SetVertical, box.vertical + box.lineStep, false};
     case Qt::Key_Left:
-        return {ScrollAction::None, ScrollAction::SetHorizontal, box.horizontal - box.lineStep, false};
+        return {ScrollAction::None, ScrollAction::SetHorizontal, box.horizontal - box.lineStep,
+                false};
     case Qt::Key_Right:
-        return {ScrollAction::None, ScrollAction::SetHorizontal, box.horizontal + box.lineStep, false};
+        return {ScrollAction::None, ScrollAction::SetHorizontal, box.horizontal + box.lineStep,
+                false};
     default:
         return {};
     }

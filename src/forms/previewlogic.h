@@ -39,8 +39,8 @@ int pageFromValue(double value, const QLocale &locale = QLocale());
 /// The scroll box as the page field's keys see it.
 struct ScrollBox
 {
-    int vertical = 0;     ///< vertical position
-    int range = 0;        ///< vertical range (content height)
+    int vertical = 0; ///< vertical position
+    int range = 0;    ///< vertical range (content height)
     int clientHeight = 0;
     int horizontal = 0;
     int lineStep = 1;

@@ -18,8 +18,8 @@ TCF_Print_Form7::TCF_Print_Form7(QWidget *parent)
 {
     setObjectName(QStringLiteral("CF_Print_Form7"));
     setWindowTitle(QStringLiteral("Relatorio"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
 
     B_Visualiza = addToolButton(QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                                 QStringLiteral("Exibir o relatório em vídeo"));
@@ -47,8 +47,8 @@ TCF_Print_Form7::TCF_Print_Form7(QWidget *parent)
                 [this, handler, action] { runHandler(this, [&] { (this->*handler)(action); }); });
         return action;
     };
-    Visualiza1 = item("Visualiza1", QStringLiteral("&Visualiza"), QKeySequence(Qt::CTRL | Qt::Key_I),
-                      &TCF_Print_Form7::Visualiza1Click);
+    Visualiza1 = item("Visualiza1", QStringLiteral("&Visualiza"),
+                      QKeySequence(Qt::CTRL | Qt::Key_I), &TCF_Print_Form7::Visualiza1Click);
     Imprime1 = item("Imprime1", QStringLiteral("&Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P),
                     &TCF_Print_Form7::Imprime1Click);
     N2 = Print_PopupMenu->addSeparator();

@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using forms::TCF_Global_Form7;
 
@@ -38,7 +38,8 @@ TEST(GlobalFormTest, FixedCentredWindowWithAWhiteToolbarStrip)
     EXPECT_EQ(form.Bevel_Panel->geometry().bottom(), 36) << "the rule closes the strip";
     EXPECT_EQ(form.clientArea()->geometry().top(), 37);
     const QRect screen = form.screen()->availableGeometry();
-    EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 1 + (form.frameGeometry().width() - form.width()));
+    EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()),
+              1 + (form.frameGeometry().width() - form.width()));
 
     QToolButton *button = form.addToolButton("B_Teste", "&Teste", "Uma dica");
     EXPECT_EQ(button->parentWidget(), form.ToolBar1);
@@ -99,7 +100,12 @@ public:
 
 TEST(GlobalFormTest, EnterMovesToTheNextControlAsTabDoes)
 {
-    struct Case { const char *name; Qt::Key key; Qt::KeyboardModifiers mods; };
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
     const Case keys[] = {
         {"Enter", Qt::Key_Return, Qt::NoModifier},
         {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier},
@@ -130,7 +136,11 @@ TEST(GlobalFormTest, CtrlEnterIsLeftToTheControl)
 
 TEST(GlobalFormTest, EnterInAGridStepsToTheNextColumnAndWraps)
 {
-    struct Case { int column; int expected; };
+    struct Case
+    {
+        int column;
+        int expected;
+    };
     const Case cases[] = {{0, 1}, {1, 2}, {2, 0}};
     for (const Case &c : cases) {
         EnterForm f;
@@ -139,7 +149,8 @@ TEST(GlobalFormTest, EnterInAGridStepsToTheNextColumnAndWraps)
         f.grid->setCurrentIndex(f.model.index(1, c.column));
         QSignalSpy activated(f.grid, &QAbstractItemView::activated);
         QTest::keyClick(f.grid, Qt::Key_Return);
-        EXPECT_EQ(f.grid->currentIndex(), f.model.index(1, c.expected)) << "from column " << c.column;
+        EXPECT_EQ(f.grid->currentIndex(), f.model.index(1, c.expected))
+            << "from column " << c.column;
         EXPECT_EQ(QApplication::focusWidget(), f.grid);
         EXPECT_EQ(activated.count(), 1) << "the grid still receives its Enter";
         EXPECT_TRUE(f.form.isVisible());
@@ -218,7 +229,11 @@ protected:
 
 TEST_F(ProviderFlagsTest, SetFlagKeyMarksTheKeyInAnyOrderAndCaseSensitively)
 {
-    struct Case { QStringList keys; const char *flags; };
+    struct Case
+    {
+        QStringList keys;
+        const char *flags;
+    };
     const Case cases[] = {
         {{"CODIGO_EMPRESA", "CODIGO"}, "UWK- UWK- U--- U--H"},
         {{"CODIGO", "CODIGO_EMPRESA"}, "UWK- UWK- U--- U--H"},
@@ -245,8 +260,9 @@ TEST_F(ProviderFlagsTest, SetFlagFieldSetsExactlyTheFlagsAndClearsRequired)
 
 TEST_F(ProviderFlagsTest, SetFlagFieldStopsAtAnUnknownFieldAfterChangingTheOnesBefore)
 {
-    EXPECT_THROW(TCF_Global_Form7::SetFlagField(*query, {"CODIGO", "NAO_EXISTE", "DESCRICAO"}, db::pfInKey),
-                 db::DatabaseError);
+    EXPECT_THROW(
+        TCF_Global_Form7::SetFlagField(*query, {"CODIGO", "NAO_EXISTE", "DESCRICAO"}, db::pfInKey),
+        db::DatabaseError);
     EXPECT_EQ(flagsOf(), "UW-- --K- UW--r UW-H");
 }
 

@@ -30,8 +30,10 @@ const std::vector<ThrowCase> &throwCases()
         {"returns", [] {}, true, false, {}},
         {"silent abort", [] { throw forms::Abort(); }, false, false, {}},
         {"database error",
-         [] { throw db::DatabaseError(QStringLiteral("ORA-00942: tabela ou visão não existe"),
-                                      QStringLiteral("SELECT 1 FROM X")); },
+         [] {
+             throw db::DatabaseError(QStringLiteral("ORA-00942: tabela ou visão não existe"),
+                                     QStringLiteral("SELECT 1 FROM X"));
+         },
          false, true, QStringLiteral("ORA-00942: tabela ou visão não existe")},
         {"std exception", [] { throw std::runtime_error("'1,5' is not a valid integer value"); },
          false, true, QStringLiteral("'1,5' is not a valid integer value")},

@@ -33,7 +33,7 @@ TEST(NumEditLogicTest, TextToValueKeepsDigitsAndFirstSeparator)
         {',', "-1.234,5", -1234.5},
         {'.', "-1,234.5", -1234.5},
         {',', "1-2", 12},
-        {',', " -5", 5},     // the minus must be the first character
+        {',', " -5", 5}, // the minus must be the first character
         {',', "-", 0},
         {',', "-0,00", 0},
         {',', "1,2,3", 1.23},
@@ -53,10 +53,14 @@ TEST(NumEditLogicTest, TextToValueKeepsDigitsAndFirstSeparator)
 
 TEST(NumEditLogicTest, RangeBoundsAreInclusiveAndZeroZeroAcceptsAll)
 {
-    struct Case { double value, min, max; bool ok; };
+    struct Case
+    {
+        double value, min, max;
+        bool ok;
+    };
     const Case cases[] = {
-        {1e9, 0, 0, true}, {-1e9, 0, 0, true}, {11, 1, 10, false}, {10, 1, 10, true},
-        {1, 1, 10, true}, {0.99, 1, 10, false}, {-3, -5, 0, true}, {1, -5, 0, false},
+        {1e9, 0, 0, true}, {-1e9, 0, 0, true},   {11, 1, 10, false}, {10, 1, 10, true},
+        {1, 1, 10, true},  {0.99, 1, 10, false}, {-3, -5, 0, true},  {1, -5, 0, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(NumEditLogic::CheckRange(c.value, c.min, c.max), c.ok)
@@ -65,7 +69,14 @@ TEST(NumEditLogicTest, RangeBoundsAreInclusiveAndZeroZeroAcceptsAll)
 
 TEST(NumEditLogicTest, FormatsWithTheLocalesSeparators)
 {
-    struct Case { QLocale locale; double value; int decimals; const char *fixed; const char *number; };
+    struct Case
+    {
+        QLocale locale;
+        double value;
+        int decimals;
+        const char *fixed;
+        const char *number;
+    };
     const Case cases[] = {
         {formstest::brazil(), 1234, 0, "1234", "1.234"},
         {formstest::brazil(), 1234567.891, 2, "1234567,89", "1.234.567,89"},
@@ -76,8 +87,10 @@ TEST(NumEditLogicTest, FormatsWithTheLocalesSeparators)
         {QLocale(QLocale::English, QLocale::UnitedStates), 999, 1, "999.0", "999.0"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(NumEditLogic::FormatFixed(c.value, c.decimals, c.locale), QString::fromUtf8(c.fixed));
-        EXPECT_EQ(NumEditLogic::FormatNumber(c.value, c.decimals, c.locale), QString::fromUtf8(c.number));
+        EXPECT_EQ(NumEditLogic::FormatFixed(c.value, c.decimals, c.locale),
+                  QString::fromUtf8(c.fixed));
+        EXPECT_EQ(NumEditLogic::FormatNumber(c.value, c.decimals, c.locale),
+                  QString::fromUtf8(c.number));
     }
 }
 
@@ -153,7 +166,7 @@ struct KeyCase
     int decimals;
     const char *before; ///< "|" caret, "[...]" selection; comma is the separator
     const char *keys;
-    const char *after;  ///< same notation
+    const char *after; ///< same notation
     int beeps;
 };
 
@@ -425,7 +438,12 @@ std::string inkBox(const QImage &image)
         for (int x = 3; x < image.width() - 3; ++x)
             if (qGray(image.pixel(x, y)) < 200)
                 box |= QRect(x, y, 1, 1);
-    return QString("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()).toStdString();
+    return QString("%1,%2 %3x%4")
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height())
+        .toStdString();
 }
 
 QImage render(QWidget *w)
@@ -441,7 +459,8 @@ TEST(NumEditTest, PaintsTheFormattedNumberWhereALineEditWouldShowIt)
     const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
     for (Qt::Alignment alignment : alignments) {
         for (bool enabled : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "alignment " << int(alignment) << " enabled " << enabled);
+            SCOPED_TRACE(testing::Message()
+                         << "alignment " << int(alignment) << " enabled " << enabled);
             QWidget window;
             auto *layout = new QHBoxLayout(&window);
             auto *edit = new TNumEdit;

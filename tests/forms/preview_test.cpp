@@ -29,7 +29,8 @@ struct Seen
 /// Runs preview.Execute(report); once the window is up and active, calls drive()
 /// and then closes it if drive() did not. Message boxes and other dialogs that
 /// show up meanwhile are answered (OK / cancel) and returned in order.
-std::vector<Seen> runPreview(TCF_Preview7 &preview, engine::Report &report, const std::function<void()> &drive)
+std::vector<Seen> runPreview(TCF_Preview7 &preview, engine::Report &report,
+                             const std::function<void()> &drive)
 {
     std::vector<Seen> seen;
     bool driven = false;
@@ -77,7 +78,12 @@ TEST_F(PreviewTest, WindowCarriesItsCaptionsHintsAndItems)
 {
     TCF_Preview7 preview;
     EXPECT_EQ(preview.windowTitle(), "Visualização");
-    struct Button { QToolButton *button; const char *caption; const char *hint; };
+    struct Button
+    {
+        QToolButton *button;
+        const char *caption;
+        const char *hint;
+    };
     const Button buttons[] = {
         {preview.B_Sair, "&Sair", "Fechar a janela"},
         {preview.B_Imprime, "&Imprime", "Imprimir o relatório"},
@@ -106,8 +112,8 @@ TEST_F(PreviewTest, WindowCarriesItsCaptionsHintsAndItems)
     QStringList menu;
     for (QAction *a : preview.PopupMenu1->actions())
         menu << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
-    EXPECT_EQ(menu, QStringList({"Imprime Ctrl+P", "-", "Ir para página ... Ctrl+G", "Zoom Ctrl+Z", "-",
-                                 "Sair Esc"}));
+    EXPECT_EQ(menu, QStringList({"Imprime Ctrl+P", "-", "Ir para página ... Ctrl+G", "Zoom Ctrl+Z",
+                                 "-", "Sair Esc"}));
 }
 
 TEST_F(PreviewTest, GeneratesOncePerShowingWhenThePageFieldGetsTheFocus)
@@ -126,18 +132,21 @@ TEST_F(PreviewTest, GeneratesOncePerShowingWhenThePageFieldGetsTheFocus)
         EXPECT_EQ(sample.generations, 1) << "tabbing back does not generate again";
         EXPECT_EQ(preview.L_Status->text(), preview.ppViewer1->statusText());
     });
-    runPreview(preview, sample.report, [&] { EXPECT_EQ(sample.generations, 2) << "a new showing generates again"; });
+    runPreview(preview, sample.report,
+               [&] { EXPECT_EQ(sample.generations, 2) << "a new showing generates again"; });
 }
 
 TEST_F(PreviewTest, PageFieldGoesToThePageTypedOnEnterOrWhenLeft)
 {
-    struct Case { const char *typed; bool enter; int page; };
+    struct Case
+    {
+        const char *typed;
+        bool enter;
+        int page;
+    };
     const Case cases[] = {
-        {"3", true, 3},
-        {"4", false, 4},
-        {"0", true, 1},   // the viewer keeps within its pages
-        {"999", true, 5},
-        {"-2", true, 1},
+        {"3", true, 3},   {"4", false, 4}, {"0", true, 1}, // the viewer keeps within its pages
+        {"999", true, 5}, {"-2", true, 1},
     };
     TCF_Preview7 preview;
     const auto seen = runPreview(preview, sample.report, [&] {
@@ -180,12 +189,18 @@ TEST_F(PreviewTest, NavigationButtonsMoveAndTheFieldFollows)
 {
     TCF_Preview7 preview;
     runPreview(preview, sample.report, [&] {
-        struct Step { QToolButton *button; int page; };
-        const Step steps[] = {{preview.SpeedButton5, 2}, {preview.SpeedButton5, 3}, {preview.SpeedButton4, 2},
-                              {preview.SpeedButton6, 5}, {preview.SpeedButton5, 5}, {preview.SpeedButton3, 1}};
+        struct Step
+        {
+            QToolButton *button;
+            int page;
+        };
+        const Step steps[] = {{preview.SpeedButton5, 2}, {preview.SpeedButton5, 3},
+                              {preview.SpeedButton4, 2}, {preview.SpeedButton6, 5},
+                              {preview.SpeedButton5, 5}, {preview.SpeedButton3, 1}};
         for (const Step &s : steps) {
             QTest::mouseClick(s.button, Qt::LeftButton);
-            EXPECT_EQ(preview.ppViewer1->absolutePageNo(), s.page) << s.button->toolTip().toStdString();
+            EXPECT_EQ(preview.ppViewer1->absolutePageNo(), s.page)
+                << s.button->toolTip().toStdString();
             EXPECT_EQ(preview.NumEdit1->text(), QString::number(s.page));
         }
     });
@@ -235,12 +250,16 @@ TEST_F(PreviewTest, PageKeysScrollAndCrossPages)
 
 TEST_F(PreviewTest, ZoomListAppliesItsChoiceAndReturnsToThePageField)
 {
-    struct Expect { engine::ZoomSetting setting; int percent; };
+    struct Expect
+    {
+        engine::ZoomSetting setting;
+        int percent;
+    };
     const Expect expected[] = {
-        {engine::ZoomSetting::WholePage, 0},     {engine::ZoomSetting::Percentage, 100},
-        {engine::ZoomSetting::Percentage, 10},   {engine::ZoomSetting::Percentage, 25},
-        {engine::ZoomSetting::Percentage, 50},   {engine::ZoomSetting::Percentage, 75},
-        {engine::ZoomSetting::Percentage, 100},  {engine::ZoomSetting::Percentage, 150},
+        {engine::ZoomSetting::WholePage, 0},    {engine::ZoomSetting::Percentage, 100},
+        {engine::ZoomSetting::Percentage, 10},  {engine::ZoomSetting::Percentage, 25},
+        {engine::ZoomSetting::Percentage, 50},  {engine::ZoomSetting::Percentage, 75},
+        {engine::ZoomSetting::Percentage, 100}, {engine::ZoomSetting::Percentage, 150},
     };
     TCF_Preview7 preview;
     runPreview(preview, sample.report, [&] {
@@ -279,7 +298,8 @@ TEST_F(PreviewTest, ShortcutsWorkFromAnyControl)
         EXPECT_TRUE(preview.AdrockComboBox1->hasFocus());
         QTest::keyClick(preview.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
         EXPECT_TRUE(preview.NumEdit1->hasFocus());
-        QTest::keyClick(preview.NumEdit1, Qt::Key_P, Qt::ControlModifier); // the print dialog, cancelled
+        QTest::keyClick(preview.NumEdit1, Qt::Key_P,
+                        Qt::ControlModifier); // the print dialog, cancelled
         EXPECT_TRUE(preview.isVisible());
         QTest::keyClick(preview.NumEdit1, Qt::Key_Escape);
         EXPECT_FALSE(preview.isVisible()) << "Esc closes";

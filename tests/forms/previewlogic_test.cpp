@@ -37,7 +37,13 @@ TEST(PreviewLogicTest, ZoomItemsAndWhatTheyAskFor)
 
 TEST(PreviewLogicTest, PageNumberFromTheFieldsValue)
 {
-    struct Case { double value; QLocale locale; int page; const char *error; };
+    struct Case
+    {
+        double value;
+        QLocale locale;
+        int page;
+        const char *error;
+    };
     const Case cases[] = {
         {3, formstest::brazil(), 3, nullptr},
         {0, formstest::brazil(), 0, nullptr},
@@ -47,7 +53,8 @@ TEST(PreviewLogicTest, PageNumberFromTheFieldsValue)
         {1.5, formstest::plainC(), 0, "'1.5' is not a valid integer value"},
         {3000000000.0, formstest::brazil(), 0, "'3000000000' is not a valid integer value"},
         {1e20, formstest::brazil(), 0, "'1E20' is not a valid integer value"},
-        {std::numeric_limits<double>::infinity(), formstest::brazil(), 0, "'INF' is not a valid integer value"},
+        {std::numeric_limits<double>::infinity(), formstest::brazil(), 0,
+         "'INF' is not a valid integer value"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -67,22 +74,41 @@ TEST(PreviewLogicTest, PageNumberFromTheFieldsValue)
 TEST(PreviewLogicTest, KeysOfThePageField)
 {
     using A = ScrollAction;
-    const ScrollBox middle{300, 1500, 600, 40, 20};  // bottom is 900
+    const ScrollBox middle{300, 1500, 600, 40, 20}; // bottom is 900
     const ScrollBox top{0, 1500, 600, 0, 20};
     const ScrollBox bottom{900, 1500, 600, 0, 20};
-    const ScrollBox shortPage{0, 400, 600, 0, 20};   // whole page in view
+    const ScrollBox shortPage{0, 400, 600, 0, 20}; // whole page in view
     const Qt::KeyboardModifiers none = Qt::NoModifier;
-    struct Case { const char *name; int key; Qt::KeyboardModifiers mods; ScrollBox box; A action; };
+    struct Case
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        ScrollBox box;
+        A action;
+    };
     const Case cases[] = {
         {"Enter", Qt::Key_Return, none, middle, {A::GotoTyped, A::Keep, 0, false}},
-        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, middle, {A::GotoTyped, A::Keep, 0, false}},
+        {"keypad Enter",
+         Qt::Key_Enter,
+         Qt::KeypadModifier,
+         middle,
+         {A::GotoTyped, A::Keep, 0, false}},
         {"PgUp inside", Qt::Key_PageUp, none, middle, {A::None, A::SetVertical, 100, false}},
         {"PgUp at top", Qt::Key_PageUp, none, top, {A::Prior, A::ToBottom, 0, true}},
         {"PgDn inside", Qt::Key_PageDown, none, middle, {A::None, A::SetVertical, 500, false}},
         {"PgDn at bottom", Qt::Key_PageDown, none, bottom, {A::Next, A::ToTop, 0, true}},
-        {"PgDn on a page that fits", Qt::Key_PageDown, none, shortPage, {A::Next, A::ToTop, 0, true}},
+        {"PgDn on a page that fits",
+         Qt::Key_PageDown,
+         none,
+         shortPage,
+         {A::Next, A::ToTop, 0, true}},
         {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, middle, {A::First, A::Keep, 0, false}},
-        {"Ctrl+Shift+Home", Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, middle, {A::None, A::ToTop, 0, false}},
+        {"Ctrl+Shift+Home",
+         Qt::Key_Home,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         middle,
+         {A::None, A::ToTop, 0, false}},
         {"Home", Qt::Key_Home, none, middle, {A::None, A::ToTop, 0, false}},
         {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, middle, {A::Last, A::Keep, 0, false}},
         {"End", Qt::Key_End, none, middle, {A::None, A::ToBottom, 0, false}},

@@ -37,7 +37,8 @@ public:
     void B_VisualizaClick(QObject *sender) override
     {
         TCF_Print_Form7::B_VisualizaClick(sender);
-        events << QString("visualiza from %1, guard %2").arg(sender->objectName()).arg(BotaoClicado);
+        events
+            << QString("visualiza from %1, guard %2").arg(sender->objectName()).arg(BotaoClicado);
         if (onVisualiza)
             onVisualiza(sender);
     }
@@ -58,13 +59,16 @@ TEST(PrintFormTest, ToolbarButtonsAndPopupMenu)
         else if (auto *b = qobject_cast<QToolButton *>(form.ToolBar1->widgetForAction(a)))
             toolbar << b->text() + " (" + b->toolTip() + ")";
     }
-    EXPECT_EQ(toolbar, QStringList({"&Visualiza (Exibir o relatório em vídeo)", "&Imprime (Imprimir o relatório)",
-                                    "|", "&Sair (Fechar a janela)"}));
+    EXPECT_EQ(toolbar,
+              QStringList({"&Visualiza (Exibir o relatório em vídeo)",
+                           "&Imprime (Imprimir o relatório)", "|", "&Sair (Fechar a janela)"}));
     for (QToolButton *b : {form.B_Visualiza, form.B_Imprime, form.B_Sair})
         EXPECT_TRUE(b->height() == 26 && b->width() >= 65);
     QStringList menu;
     for (QAction *a : form.Print_PopupMenu->actions())
-        menu << (a->isSeparator() ? "-" : a->objectName() + " " + a->text() + " " + a->shortcut().toString());
+        menu << (a->isSeparator()
+                     ? "-"
+                     : a->objectName() + " " + a->text() + " " + a->shortcut().toString());
     EXPECT_EQ(menu, QStringList({"Visualiza1 &Visualiza Ctrl+I", "Imprime1 &Imprime Ctrl+P", "-",
                                  "Sair1 &Sair Ctrl+F4"}));
     EXPECT_TRUE(form.PrintDialog1->testOption(QAbstractPrintDialog::PrintPageRange));
@@ -109,7 +113,9 @@ TEST(PrintFormTest, AFailingHandlerIsReportedAndReleasesTheGuard)
 {
     ReportForm form;
     ASSERT_TRUE(formstest::showActive(form));
-    form.onVisualiza = [](QObject *) { throw db::DatabaseError("ORA-01403: nenhum dado encontrado"); };
+    form.onVisualiza = [](QObject *) {
+        throw db::DatabaseError("ORA-01403: nenhum dado encontrado");
+    };
     r10test::SeenMessage seen;
     {
         auto watch = r10test::answerMessageBox(seen);
@@ -145,8 +151,8 @@ TEST(PrintFormTest, PopupShortcutsActOnlyWhenTheMenuIsAssigned)
         form.filter->setFocus();
         QTest::keyClick(form.filter, Qt::Key_I, Qt::ControlModifier);
         EXPECT_EQ(form.events.filter("visualiza").size(), assigned ? 1 : 0);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_F4,
-                        Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form,
+                        Qt::Key_F4, Qt::ControlModifier);
         EXPECT_EQ(form.isVisible(), !assigned);
     }
 }
@@ -168,7 +174,8 @@ TEST(PrintFormTest, ConfiguraRunsThePrintDialog)
     ReportForm form;
     ASSERT_TRUE(formstest::showActive(form));
     QString dialogClass;
-    auto watch = r10test::answerModal([&](QWidget *modal) { dialogClass = modal->metaObject()->className(); });
+    auto watch = r10test::answerModal(
+        [&](QWidget *modal) { dialogClass = modal->metaObject()->className(); });
     EXPECT_FALSE(form.B_ConfiguraClick(&form));
     EXPECT_EQ(dialogClass, "QPrintDialog");
 }
