@@ -408,8 +408,10 @@ void TF_PesquisaGlobal7Report::filterColumnMenu(const QPoint &pos)
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("filtroColuna"));
     QAction *all = menu.addAction(QStringLiteral("(Todos)"));
-    for (const QString &value : values)
-        menu.addAction(value)->setData(value);
+    for (const QString &value : values) {
+        QString caption = value;
+        menu.addAction(caption.replace(QLatin1Char('&'), QLatin1String("&&")))->setData(value);
+    }
     QAction *chosen = menu.exec(header->mapToGlobal(pos));
     if (!chosen)
         return;

@@ -62,7 +62,8 @@ Comparison predicado(const QString &operador, const QString &valor)
         return {like, QLatin1Char('%') + text};
     // The operator is written into the statement, so only the listed ones may pass.
     if (!searchOperators().contains(operador))
-        throw std::invalid_argument("invalid search operator: " + operador.toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("Operador de pesquisa inválido: \"%1\"").arg(operador).toStdString());
     return {operador + QLatin1Char(' ') + parameter, text};
 }
 

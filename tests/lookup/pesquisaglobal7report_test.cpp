@@ -375,7 +375,7 @@ TEST_F(MultiSelection, PreparationErrorsAreSwallowed)
 
 TEST_F(MultiSelection, ValuesAlreadyInTheListFilterAreLeftOut)
 {
-    execute(QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN SELECT 3, NULL, NULL, 'SIF' FROM DUAL"));
+    execute(QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN (CHAVE, CARACTER) VALUES (3, 'SIF')"));
     QStringList shown;
     DialogDriver driver([&](QDialog *) { shown = gridColumn(grid(), 1); });
     EXPECT_FALSE(open().has_value());
