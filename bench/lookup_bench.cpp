@@ -35,10 +35,12 @@ struct Plant
             path, {QStringLiteral("BENCH"), QStringLiteral("bench-pw"), kRole}, options);
         builder.begin();
         for (int i = 1; i <= rows; ++i) {
-            builder.exec(QStringLiteral("INSERT INTO KORVA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, "
-                                        "DESCRICAO, TIPO_DESTINO, PRIORIDADE, ATIVO) VALUES (?, ?, ?, 'P', ?, ?)"),
-                         {i, QStringLiteral("D%1").arg(i), QStringLiteral("Destino número %1").arg(i), i,
-                          i % 7 == 0 ? 0 : 1});
+            builder.exec(
+                QStringLiteral(
+                    "INSERT INTO KORVA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, "
+                    "DESCRICAO, TIPO_DESTINO, PRIORIDADE, ATIVO) VALUES (?, ?, ?, 'P', ?, ?)"),
+                {i, QStringLiteral("D%1").arg(i), QStringLiteral("Destino número %1").arg(i), i,
+                 i % 7 == 0 ? 0 : 1});
         }
         builder.commit();
         builder.close();
@@ -70,8 +72,9 @@ void BM_SearchIntoRowSet(benchmark::State &state)
         "from korva_pec.destino_abate d where d.tipo_destino = 'P' order by prioridade");
     for (auto _ : state) {
         lookup::QueryText text = lookup::QueryText::multiSelection(sql);
-        const auto condition = lookup::buildSearchCondition(
-            QStringLiteral("Descrição"), lookup::CaseMode::Upper, QStringLiteral("Contendo"), QString());
+        const auto condition =
+            lookup::buildSearchCondition(QStringLiteral("Descrição"), lookup::CaseMode::Upper,
+                                         QStringLiteral("Contendo"), QString());
         text.setWhere(condition.whereLine, condition.value);
         text.appendLine(QStringLiteral("AND \"ATIVO\" = 1"));
         db::Query query(*p.connection);

@@ -90,14 +90,16 @@ LookupDialog::LookupDialog(db::Connection &connection, QWidget *parent)
     ComboBox1->setMinimumWidth(145);
     ComboBox2 = new QComboBox(this);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setMinimumWidth(std::max(81, ComboBox2->fontMetrics().horizontalAdvance(
-                                                QStringLiteral("Finalizado")) + 40));
+    ComboBox2->setMinimumWidth(std::max(
+        81, ComboBox2->fontMetrics().horizontalAdvance(QStringLiteral("Finalizado")) + 40));
     ComboBox2->addItems(searchOperators());
     Word_Search = new QLineEdit(this);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setMinimumWidth(196);
-    RadioMaiuscula = caseRadio(this, QStringLiteral("RadioMaiuscula"), QStringLiteral("&Maiúsculas"));
-    RadioMinuscula = caseRadio(this, QStringLiteral("RadioMinuscula"), QStringLiteral("Mi&núsculas"));
+    RadioMaiuscula =
+        caseRadio(this, QStringLiteral("RadioMaiuscula"), QStringLiteral("&Maiúsculas"));
+    RadioMinuscula =
+        caseRadio(this, QStringLiteral("RadioMinuscula"), QStringLiteral("Mi&núsculas"));
     RadioIdentico = caseRadio(this, QStringLiteral("RadioIdentico"), QStringLiteral("&Idêntico"));
     RadioMaiuscula->setChecked(true);
 
@@ -205,8 +207,8 @@ bool LookupDialog::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto *keyEvent = static_cast<QKeyEvent *>(event);
             const int key = keyEvent->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter)
-                && keyEvent->modifiers() == Qt::NoModifier) {
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                keyEvent->modifiers() == Qt::NoModifier) {
                 // Taking the override keeps the window's OK key from firing here.
                 event->accept();
                 if (event->type() == QEvent::KeyPress)

@@ -33,8 +33,8 @@ void applyMarks(RowSet &rowSet, int selField, const std::vector<int> &rows, Mark
     }
 }
 
-void collectSelection(const RowSet &rowSet, bool multipleSelection, int selField,
-                      int currentRow, QStringList &into)
+void collectSelection(const RowSet &rowSet, bool multipleSelection, int selField, int currentRow,
+                      QStringList &into)
 {
     if (!multipleSelection) {
         if (currentRow >= 0 && currentRow < rowSet.rowCount())

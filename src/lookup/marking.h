@@ -21,7 +21,7 @@ bool isMarked(const RowSet &rowSet, int row, int selField);
 /// row in row order, duplicates kept. Single selection: the first field of
 /// `currentRow`, or nothing when there is no current row. Values are appended to
 /// `into` one by one, so a failure (a missing field) leaves what was collected so far.
-void collectSelection(const RowSet &rowSet, bool multipleSelection, int selField,
-                      int currentRow, QStringList &into);
+void collectSelection(const RowSet &rowSet, bool multipleSelection, int selField, int currentRow,
+                      QStringList &into);
 
 } // namespace lookup

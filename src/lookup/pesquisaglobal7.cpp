@@ -90,8 +90,9 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(db::Connection &connection, QWidget *pare
     DBGrid1->setWordWrap(false);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos));
+    });
     QHeaderView *titles = DBGrid1->horizontalHeader();
     QFont bold = titles->font();
     bold.setBold(true);
@@ -227,9 +228,9 @@ void TF_PesquisaGlobal7::DBGrid1TitleClick(int column)
 {
     guarded([this, column] {
         lookup::WaitCursor wait;
-        const QString field = cdsMain.isOpen() ? cdsMain.fieldName(column)
-                                               : m_model->headerData(column, Qt::Horizontal)
-                                                     .toString();
+        const QString field = cdsMain.isOpen()
+                                  ? cdsMain.fieldName(column)
+                                  : m_model->headerData(column, Qt::Horizontal).toString();
         m_queryText.setOrderBy(field);
         reopen();
     });

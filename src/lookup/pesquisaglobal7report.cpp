@@ -139,8 +139,8 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection &connection, Q
     cxGrid1->verticalHeader()->setVisible(false);
     cxGrid1->verticalHeader()->setDefaultSectionSize(cxGrid1->fontMetrics().height() + 6);
     cxGrid1->setWordWrap(false);
-    cxGrid1->setItemDelegate(new lookup::ReportGridDelegate(cxGrid1, ReportGridLayout::activeColumn,
-                                                            [this] { return activeFilterShown(); }));
+    cxGrid1->setItemDelegate(new lookup::ReportGridDelegate(
+        cxGrid1, ReportGridLayout::activeColumn, [this] { return activeFilterShown(); }));
     // Repaint whole rows: the current row is drawn across all of its cells.
     connect(cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, cxGrid1->viewport(),
             qOverload<>(&QWidget::update));
@@ -255,8 +255,8 @@ void TF_PesquisaGlobal7Report::applyLayout()
     std::vector<int> fields(m_layout.fieldOfColumn.begin(), m_layout.fieldOfColumn.end());
     QStringList headers(m_layout.headers.begin(), m_layout.headers.end());
     m_model->bindColumns(fields, headers);
-    m_model->setCheckColumn(parametrosPesquisa.utilizaMultiplasSelecao ? ReportGridLayout::markColumn
-                                                                       : -1);
+    m_model->setCheckColumn(
+        parametrosPesquisa.utilizaMultiplasSelecao ? ReportGridLayout::markColumn : -1);
     for (int column = 0; column < ReportGridLayout::columnCount; ++column)
         cxGrid1->setColumnHidden(column, m_layout.hidden[std::size_t(column)]);
 
@@ -308,7 +308,8 @@ void TF_PesquisaGlobal7Report::done(int result)
 void TF_PesquisaGlobal7Report::search()
 {
     if (activeFilterShown() && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
-        forms::showInformation(this, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
+        forms::showInformation(
+            this, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
         return;
     }
     m_queryText = lookup::QueryText::multiSelection(parametrosPesquisa.Sql);
@@ -420,7 +421,7 @@ void TF_PesquisaGlobal7Report::filterColumnMenu(const QPoint &pos)
         return;
     }
     m_gridFilter->setFilterKeyColumn(column);
-    m_gridFilter->setFilterRegularExpression(
-        QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(chosen->data().toString())
-                           + QLatin1Char('$')));
+    m_gridFilter->setFilterRegularExpression(QRegularExpression(
+        QLatin1Char('^') + QRegularExpression::escape(chosen->data().toString()) +
+        QLatin1Char('$')));
 }

@@ -18,17 +18,16 @@ ReportGridDelegate::ReportGridDelegate(QTableView *view, int activeColumn,
 void ReportGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {
-    const bool current = m_view->currentIndex().isValid()
-                         && m_view->currentIndex().row() == index.row();
+    const bool current =
+        m_view->currentIndex().isValid() && m_view->currentIndex().row() == index.row();
     const QString flag = index.sibling(index.row(), m_activeColumn).data().toString();
     const CellColors colors = cellColors(current, m_activeFilterShown(), flag);
 
     QStyleOptionViewItem cell = option;
     // The colours replace the style's selection and focus look.
     cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    const QColor background = colors.background.isValid()
-                                  ? colors.background
-                                  : option.palette.color(QPalette::Base);
+    const QColor background =
+        colors.background.isValid() ? colors.background : option.palette.color(QPalette::Base);
     painter->fillRect(option.rect, background);
     cell.palette.setColor(QPalette::Text, colors.text);
     cell.palette.setColor(QPalette::WindowText, colors.text);

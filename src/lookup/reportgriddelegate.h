@@ -15,8 +15,7 @@ class ReportGridDelegate : public QStyledItemDelegate
 public:
     /// `activeColumn` is the model column holding the active flag; `activeFilterShown`
     /// tells whether inactive rows are to be told apart.
-    ReportGridDelegate(QTableView *view, int activeColumn,
-                       std::function<bool()> activeFilterShown);
+    ReportGridDelegate(QTableView *view, int activeColumn, std::function<bool()> activeFilterShown);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;

@@ -17,11 +17,10 @@ ReportGridLayout ReportGridLayout::build(const QStringList &fieldNames, bool mul
     const int offset = multipleSelection ? 0 : 1;
     // Column 10 is reserved for the flag, so only columns up to 9 take fields.
     if (fieldCount + offset > activeColumn) {
-        throw std::length_error(
-            QStringLiteral("A consulta tem %1 campos; a grade comporta %2")
-                .arg(fieldCount)
-                .arg(activeColumn - offset)
-                .toStdString());
+        throw std::length_error(QStringLiteral("A consulta tem %1 campos; a grade comporta %2")
+                                    .arg(fieldCount)
+                                    .arg(activeColumn - offset)
+                                    .toStdString());
     }
 
     for (int i = 0; i < fieldCount; ++i) {

@@ -67,8 +67,8 @@ Comparison predicado(const QString &operador, const QString &valor)
     return {operador + QLatin1Char(' ') + parameter, text};
 }
 
-SearchCondition buildSearchCondition(const QString &column, CaseMode mode,
-                                     const QString &operador, const QString &text)
+SearchCondition buildSearchCondition(const QString &column, CaseMode mode, const QString &operador,
+                                     const QString &text)
 {
     QString expression = quoteIdentifier(column);
     QString prepared = text;

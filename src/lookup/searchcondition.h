@@ -52,7 +52,7 @@ struct SearchCondition
 
 /// The WHERE line for searching `column` with the operator and text, the text and the
 /// column expression prepared after `mode` (Upper/Lower around the quoted column).
-SearchCondition buildSearchCondition(const QString &column, CaseMode mode,
-                                     const QString &operador, const QString &text);
+SearchCondition buildSearchCondition(const QString &column, CaseMode mode, const QString &operador,
+                                     const QString &text);
 
 } // namespace lookup

@@ -144,8 +144,10 @@ class Marks : public ::testing::Test
 protected:
     void SetUp() override
     {
-        rows.assign({"SEL", "CODIGO", "DESCRICAO"},
-                     {{0, "SIF", "Federal"}, {0, "UE", QVariant()}, {0, "SIF", "Outra"}, {0, "CHN", "China"}});
+        rows.assign({"SEL", "CODIGO", "DESCRICAO"}, {{0, "SIF", "Federal"},
+                                                     {0, "UE", QVariant()},
+                                                     {0, "SIF", "Outra"},
+                                                     {0, "CHN", "China"}});
     }
     QStringList collect(int current = -1, bool multiple = true)
     {
@@ -212,12 +214,9 @@ TEST(RowColors, CurrentRowThenInactiveRows)
         const char *flag;
         CellColors expected;
     } cases[] = {
-        {true, true, "0", {Qt::white, navy}},
-        {true, false, "1", {Qt::white, navy}},
-        {false, true, "1", {Qt::black, QColor()}},
-        {false, true, "0", {red, QColor()}},
-        {false, true, "", {red, QColor()}},
-        {false, true, "1.0", {red, QColor()}},
+        {true, true, "0", {Qt::white, navy}},       {true, false, "1", {Qt::white, navy}},
+        {false, true, "1", {Qt::black, QColor()}},  {false, true, "0", {red, QColor()}},
+        {false, true, "", {red, QColor()}},         {false, true, "1.0", {red, QColor()}},
         {false, false, "0", {Qt::black, QColor()}},
     };
     for (const auto &c : cases)

@@ -53,28 +53,30 @@ TEST_F(SearchText, CannotChangeTheStatement)
         {"Iniciado", "U_", {"UE", "USA"}},
         {"=", "U_", {}},
     };
-    const QString sql = QStringLiteral(
-        "select 0 SEL, d.sigla \"Destino\" from korva_pec.destino_abate d where d.tipo_destino = 'P'");
+    const QString sql = QStringLiteral("select 0 SEL, d.sigla \"Destino\" from "
+                                       "korva_pec.destino_abate d where d.tipo_destino = 'P'");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         QString statement;
-        EXPECT_EQ(search(sql, QStringLiteral("Destino"), QString::fromUtf8(c.op), QString::fromUtf8(c.text),
-                         &statement),
+        EXPECT_EQ(search(sql, QStringLiteral("Destino"), QString::fromUtf8(c.op),
+                         QString::fromUtf8(c.text), &statement),
                   c.expected);
         EXPECT_FALSE(statement.contains(QString::fromUtf8(c.text)));
     }
-    EXPECT_EQ(column(QStringLiteral("select count(*) from korva_pec.destino_abate")), QStringList({"6"}));
+    EXPECT_EQ(column(QStringLiteral("select count(*) from korva_pec.destino_abate")),
+              QStringList({"6"}));
 }
 
 TEST_F(SearchText, ColumnNamesGoInAsQuotedIdentifiers)
 {
     // A caption with a double quote in it is still one identifier.
-    const QString sql = QStringLiteral(
-        "select 0 SEL, d.sigla \"Si\"\"gla\" from korva_pec.destino_abate d where d.tipo_destino = 'P'");
+    const QString sql = QStringLiteral("select 0 SEL, d.sigla \"Si\"\"gla\" from "
+                                       "korva_pec.destino_abate d where d.tipo_destino = 'P'");
     EXPECT_EQ(search(sql, QStringLiteral("Si\"gla"), QStringLiteral("="), QStringLiteral("UE")),
               QStringList({"UE"}));
-    EXPECT_THROW(search(sql, QStringLiteral("Si\") OR (1=1"), QStringLiteral("="), QStringLiteral("UE")),
-                 db::DatabaseError);
+    EXPECT_THROW(
+        search(sql, QStringLiteral("Si\") OR (1=1"), QStringLiteral("="), QStringLiteral("UE")),
+        db::DatabaseError);
 }
 
 } // namespace

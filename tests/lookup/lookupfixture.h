@@ -11,8 +11,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -48,19 +48,21 @@ protected:
         hostdb::CreateOptions options;
         options.kdfIterations = 1000;
         auto builder = hostdb::PlantBuilder::create(
-            path, {QStringLiteral("TESTE"), QStringLiteral("senha-teste"), QStringLiteral("PapelTeste1")},
+            path,
+            {QStringLiteral("TESTE"), QStringLiteral("senha-teste"), QStringLiteral("PapelTeste1")},
             options);
-        builder.exec(QStringLiteral(
-            "INSERT INTO KORVA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
-            "PRIORIDADE, ATIVO, CLASSIFICACAO_RASTREABILIDADE) VALUES "
-            "(1, 'SIF', 'Serviço de Inspeção Federal', 'P', 1, 1, 'A'),"
-            "(2, 'UE', 'União Européia', 'P', 2, 1, NULL),"
-            "(3, 'CHN', 'China', 'P', 3, 0, 'B'),"
-            "(4, 'USA', 'Estados Unidos', 'P', 4, 1, NULL),"
-            "(5, 'RUS', 'Rússia', 'P', 5, 0, 'C'),"
-            "(6, 'HAL', 'Halal', 'X', 6, 1, 'D')"));
-        builder.exec(QStringLiteral("INSERT INTO KORVA_PEC.IDADE (ID_IDADE, DESCRICAO) VALUES "
-                                    "(1, 'Até 24 meses'), (2, '24 a 36 meses'), (3, 'Acima de 36')"));
+        builder.exec(QStringLiteral("INSERT INTO KORVA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, "
+                                    "DESCRICAO, TIPO_DESTINO, "
+                                    "PRIORIDADE, ATIVO, CLASSIFICACAO_RASTREABILIDADE) VALUES "
+                                    "(1, 'SIF', 'Serviço de Inspeção Federal', 'P', 1, 1, 'A'),"
+                                    "(2, 'UE', 'União Européia', 'P', 2, 1, NULL),"
+                                    "(3, 'CHN', 'China', 'P', 3, 0, 'B'),"
+                                    "(4, 'USA', 'Estados Unidos', 'P', 4, 1, NULL),"
+                                    "(5, 'RUS', 'Rússia', 'P', 5, 0, 'C'),"
+                                    "(6, 'HAL', 'Halal', 'X', 6, 1, 'D')"));
+        builder.exec(
+            QStringLiteral("INSERT INTO KORVA_PEC.IDADE (ID_IDADE, DESCRICAO) VALUES "
+                           "(1, 'Até 24 meses'), (2, '24 a 36 meses'), (3, 'Acima de 36')"));
         builder.close();
 
         m_connection = std::make_unique<db::Connection>(QStringLiteral("LookupTest"));
@@ -103,7 +105,8 @@ protected:
             "select 0 SEL, d.sigla \"Destino\", d.descricao \"Descrição\", d.ativo\n"
             "from korva_pec.destino_abate d\n"
             "where d.tipo_destino = 'P'\n"
-            "and not exists (select 1 from korva.clausula_in c where c.chave = 3 and c.caracter = d.sigla)\n"
+            "and not exists (select 1 from korva.clausula_in c where c.chave = 3 and c.caracter = "
+            "d.sigla)\n"
             "order by prioridade");
     }
 

@@ -40,9 +40,10 @@ protected:
     }
 
     std::unique_ptr<TF_PesquisaGlobal7> dialog;
-    const QString destinations = QStringLiteral(
-        "select ROWID, d.sigla SIGLA, d.descricao DESCRICAO, d.classificacao_rastreabilidade CLASSE "
-        "from korva_pec.destino_abate d where d.tipo_destino = 'P'");
+    const QString destinations =
+        QStringLiteral("select ROWID, d.sigla SIGLA, d.descricao DESCRICAO, "
+                       "d.classificacao_rastreabilidade CLASSE "
+                       "from korva_pec.destino_abate d where d.tipo_destino = 'P'");
 };
 
 TEST_F(SingleSelection, HiddenRowidIsReturnedAndNotSearchable)
@@ -60,12 +61,15 @@ TEST_F(SingleSelection, HiddenRowidIsReturnedAndNotSearchable)
         QTest::keyClick(grid(), Qt::Key_Return);
     });
     // DefaultField 2 counts the ROWID entry, so SIGLA is preselected.
-    const QVariant rowid = dialog->Open(destinations, 1, 2, 3, pgWordSearch, QStringLiteral(" SIGLA "));
+    const QVariant rowid =
+        dialog->Open(destinations, 1, 2, 3, pgWordSearch, QStringLiteral(" SIGLA "));
     EXPECT_EQ(searchable, QStringList({"SIGLA", "DESCRICAO", "CLASSE"}));
     EXPECT_EQ(preselected, QStringLiteral("SIGLA"));
     EXPECT_TRUE(rowidHidden);
-    EXPECT_EQ(rowid.toString(), column(QStringLiteral(
-        "select ROWID from korva_pec.destino_abate where sigla = 'RUS'")).value(0));
+    EXPECT_EQ(
+        rowid.toString(),
+        column(QStringLiteral("select ROWID from korva_pec.destino_abate where sigla = 'RUS'"))
+            .value(0));
 }
 
 TEST_F(SingleSelection, SortAndSearchKeepEachOther)
@@ -93,11 +97,14 @@ TEST_F(SingleSelection, ConfirmationRules)
         std::function<void()> act;
         QVariant expected;
     } cases[] = {
-        {"one row confirms at once", [this] { searchFor(QStringLiteral("chn")); }, QStringLiteral("CHN")},
-        {"OK on an empty list", [this] {
+        {"one row confirms at once", [this] { searchFor(QStringLiteral("chn")); },
+         QStringLiteral("CHN")},
+        {"OK on an empty list",
+         [this] {
              searchFor(QStringLiteral("nada"));
              QTest::mouseClick(dialog->B_OK, Qt::LeftButton);
-         }, QVariant()},
+         },
+         QVariant()},
         {"double click", [this] { clickCell(grid(), 2, 1, true); }, QStringLiteral("SIF")},
         {"cancel", [this] { QTest::keyClick(grid(), Qt::Key_Escape); }, QVariant()},
     };
@@ -105,7 +112,8 @@ TEST_F(SingleSelection, ConfirmationRules)
         SCOPED_TRACE(c.name);
         DialogDriver driver([&](QDialog *) { c.act(); });
         dialog->RadioMinuscula->setChecked(true);
-        const QVariant value = dialog->Open(destinations, 2, 2, 4, pgWordSearch, QStringLiteral("SIGLA"));
+        const QVariant value =
+            dialog->Open(destinations, 2, 2, 4, pgWordSearch, QStringLiteral("SIGLA"));
         EXPECT_EQ(value.isNull(), c.expected.isNull());
         EXPECT_EQ(value.toString(), c.expected.toString());
     }

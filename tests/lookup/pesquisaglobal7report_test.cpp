@@ -14,7 +14,8 @@ using namespace lookuptest;
 
 namespace {
 
-const QString kNeitherSituation = QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
+const QString kNeitherSituation =
+    QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
 
 class MultiSelection : public PlantTest
 {
@@ -64,12 +65,13 @@ TEST_F(MultiSelection, OneRowConfirmsAtOnceEvenUnmarked)
     } cases[] = {
         {true, destinations()},
         // Without multi-selection the first column is the value.
-        {false, QStringLiteral("select d.sigla \"Destino\", d.descricao from korva_pec.destino_abate d")},
+        {false,
+         QStringLiteral("select d.sigla \"Destino\", d.descricao from korva_pec.destino_abate d")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.multiple);
-        DialogDriver driver([](QDialog *) { ADD_FAILURE() << "the dialog should have confirmed itself"; },
-                            false);
+        DialogDriver driver(
+            [](QDialog *) { ADD_FAILURE() << "the dialog should have confirmed itself"; }, false);
         dialog->Word_Search->setText(QStringLiteral("ue"));
         dialog->parametrosPesquisa.Sql = c.sql;
         dialog->parametrosPesquisa.utilizaMultiplasSelecao = c.multiple;
@@ -158,10 +160,10 @@ TEST_F(MultiSelection, ANewSearchOrACheckBoxClickDropsTheMarks)
             mark(1);
             search();
             for (int row = 0; row < grid()->model()->rowCount(); ++row)
-                afterSearch.append(grid()->model()->index(row, 0).data(Qt::CheckStateRole).toInt()
-                                           == Qt::Checked
-                                       ? "x"
-                                       : "-");
+                afterSearch.append(
+                    grid()->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked
+                        ? "x"
+                        : "-");
             QTest::mouseClick(dialog->B_OK, Qt::LeftButton);
         });
         const auto result = open();
@@ -326,8 +328,8 @@ TEST_F(MultiSelection, FirstSearchFailuresLeaveTheWindowOpenAndEmpty)
          QStringLiteral("select 0 SEL, i.id_idade \"Código\", i.descricao \"Descrição\" "
                         "from korva_pec.idade i where i.descricao <> 'INATIVO'"),
          2, true},
-        {"default field beyond the columns", QStringLiteral("select 0 SEL, i.id_idade, i.descricao from korva_pec.idade i"),
-         5, false},
+        {"default field beyond the columns",
+         QStringLiteral("select 0 SEL, i.id_idade, i.descricao from korva_pec.idade i"), 5, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,11 +363,13 @@ TEST_F(MultiSelection, PreparationErrorsAreSwallowed)
     for (int i = 0; i < 11; ++i)
         tooWide.append(QStringLiteral("%1 C%1").arg(i));
     const QString queries[] = {
-        QStringLiteral("select 0 SEL, ") + tooWide.join(", ") + QStringLiteral(" from korva_pec.idade"),
+        QStringLiteral("select 0 SEL, ") + tooWide.join(", ") +
+            QStringLiteral(" from korva_pec.idade"),
         QStringLiteral("select 0 SEL, x from tabela_que_nao_existe"),
     };
     for (const QString &sql : queries) {
-        DialogDriver driver([](QDialog *) { ADD_FAILURE() << "the dialog should not show"; }, false);
+        DialogDriver driver([](QDialog *) { ADD_FAILURE() << "the dialog should not show"; },
+                            false);
         dialog->parametrosPesquisa.Sql = sql;
         dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
         EXPECT_FALSE(dialog->Open().has_value());

@@ -36,7 +36,8 @@ TEST(Predicado, EveryOperatorBindsTheTrimmedTextAsAParameter)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.operador) + " / " + c.valor);
-        const Comparison comparison = predicado(QString::fromUtf8(c.operador), QString::fromUtf8(c.valor));
+        const Comparison comparison =
+            predicado(QString::fromUtf8(c.operador), QString::fromUtf8(c.valor));
         EXPECT_EQ(comparison.sql, QString::fromUtf8(c.sql));
         EXPECT_EQ(comparison.value, QString::fromUtf8(c.value));
     }
@@ -44,8 +45,8 @@ TEST(Predicado, EveryOperatorBindsTheTrimmedTextAsAParameter)
 
 TEST(Predicado, TextsThatLookLikeSqlNeverReachTheStatement)
 {
-    const char *texts[] = {"x' OR '1'='1", "'; DELETE FROM T; --", "a /* b */ c", "\" OR 1=1 --",
-                           ":OUTRO", "%' --"};
+    const char *texts[] = {
+        "x' OR '1'='1", "'; DELETE FROM T; --", "a /* b */ c", "\" OR 1=1 --", ":OUTRO", "%' --"};
     for (const char *text : texts) {
         for (const QString &op : searchOperators()) {
             const Comparison comparison = predicado(op, QString::fromUtf8(text));
@@ -91,8 +92,9 @@ TEST(SearchCondition, CaseChoiceShapesColumnAndText)
         {CaseMode::Exact, "WHERE \"Descrição\" LIKE :VALOR_PESQUISA", "%Inspeção%"},
     };
     for (const auto &c : cases) {
-        const SearchCondition condition = buildSearchCondition(
-            QStringLiteral("Descrição"), c.mode, QStringLiteral("Contendo"), QStringLiteral("Inspeção"));
+        const SearchCondition condition =
+            buildSearchCondition(QStringLiteral("Descrição"), c.mode, QStringLiteral("Contendo"),
+                                 QStringLiteral("Inspeção"));
         EXPECT_EQ(condition.whereLine, QString::fromUtf8(c.whereLine));
         EXPECT_EQ(condition.value, QString::fromUtf8(c.value));
     }
@@ -108,8 +110,9 @@ TEST(QueryText, BaseTexts)
     EXPECT_EQ(QueryText::singleSelection(QStringLiteral("select a from t")).lines(),
               QStringList({"SELECT * FROM (", "select a from t", ")", "/* Clausula WHERE */",
                            "/* Clausula ORDER BY */"}));
-    EXPECT_EQ(QueryText::singleSelection(QStringLiteral("q"), QStringLiteral("  NOME ")).lines().last(),
-              QStringLiteral("ORDER BY \"NOME\""));
+    EXPECT_EQ(
+        QueryText::singleSelection(QStringLiteral("q"), QStringLiteral("  NOME ")).lines().last(),
+        QStringLiteral("ORDER BY \"NOME\""));
 }
 
 TEST(QueryText, SearchAndSortEachKeepTheOther)
@@ -118,9 +121,10 @@ TEST(QueryText, SearchAndSortEachKeepTheOther)
     text.setOrderBy(QStringLiteral("B"));
     text.setWhere(QStringLiteral("WHERE \"A\" = :V"), QStringLiteral("1"));
     text.setWhere(QStringLiteral("WHERE \"A\" = :V"), QStringLiteral("2")); // replaces, never adds
-    const QStringList afterSearch = {"SELECT * FROM (", "select a, b from t", ")",
-                                     "/* Clausula WHERE */", "WHERE \"A\" = :V",
-                                     "/* Clausula ORDER BY */", "ORDER BY \"B\""};
+    const QStringList afterSearch = {
+        "SELECT * FROM (",      "select a, b from t", ")",
+        "/* Clausula WHERE */", "WHERE \"A\" = :V",   "/* Clausula ORDER BY */",
+        "ORDER BY \"B\""};
     EXPECT_EQ(text.lines(), afterSearch);
     EXPECT_EQ(text.searchValue(), QStringLiteral("2"));
 
@@ -134,7 +138,8 @@ TEST(QueryText, SearchAndSortEachKeepTheOther)
 
 TEST(QueryText, AnchorsInsideTheCallersQueryDoNotCount)
 {
-    const QString sql = QStringLiteral("select a from t\n/* Clausula WHERE */\n/* Clausula ORDER BY */");
+    const QString sql =
+        QStringLiteral("select a from t\n/* Clausula WHERE */\n/* Clausula ORDER BY */");
     QueryText text = QueryText::singleSelection(sql);
     text.setWhere(QStringLiteral("WHERE 1"), {});
     EXPECT_EQ(text.lines().at(1), sql);
