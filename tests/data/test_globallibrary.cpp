@@ -178,6 +178,35 @@ TEST_F(GlobalLibrary, OfflinePointOfSaleGivesTheSecondConnectionThePosAccount)
     EXPECT_EQ(p.value(QStringLiteral("EnableBCD")), QStringLiteral("False"));
 }
 
+TEST_F(GlobalLibrary, QueriesOnTheConnectionDeliverTheModulesFieldTypes)
+{
+    auto lib = make();
+    lib->DBXConnection->open();
+    db::Query q(*lib->DBXConnection);
+    q.setSql(
+        QStringLiteral("SELECT P.PESO1, P.CARCACA1, Q.PRIORIDADE, P.ID_QUALIDADE_CARCACA, "
+                       "P.ID_LOTE_ABATE, H.DATA_HORA_ABERTURA FROM KORVA_PEC.CARCACA_PESAGEM P, "
+                       "KORVA_PEC.DESTINO_ABATE Q, KORVA_PEC.HISTORICO_ABERTURA_CAMARA H "
+                       "WHERE 1 = 0"));
+    q.open();
+    const struct
+    {
+        const char *column;
+        db::DataType type;
+    } cases[] = {
+        {"PESO1", db::DataType::Double},               // NUMBER(10,3)
+        {"CARCACA1", db::DataType::SByte},             // NUMBER(1)
+        {"PRIORIDADE", db::DataType::Int16},           // NUMBER(3)
+        {"ID_QUALIDADE_CARCACA", db::DataType::Int32}, // NUMBER(5)
+        {"ID_LOTE_ABATE", db::DataType::Bcd},          // NUMBER(10) keeps the driver's type
+        {"DATA_HORA_ABERTURA", db::DataType::DateTimeStamp},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(q.fieldByName(QString::fromLatin1(c.column)).dataType(), c.type);
+    }
+}
+
 TEST_F(GlobalLibrary, SetEmpresaOnAClosedConnectionFails)
 {
     auto lib = make();
