@@ -124,8 +124,12 @@ void Connection::open()
         throw DatabaseError(QStringLiteral("Database driver '%1' is not available").arg(d->backend));
 
     const QString databaseName = d->params.value(QStringLiteral("Database"));
-    const QString qtName =
-        QStringLiteral("r10db-%1-%2").arg(d->name).arg(connectionSerial.fetchAndAddRelaxed(1));
+    // The object's address keeps the Qt name unique even when two copies of this layer
+    // (each with its own counter) live in one process, e.g. a host and a loaded module.
+    const QString qtName = QStringLiteral("r10db-%1-%2-%3")
+                               .arg(d->name)
+                               .arg(quintptr(this), 0, 16)
+                               .arg(connectionSerial.fetchAndAddRelaxed(1));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(d->backend, qtName);
         QString error;
