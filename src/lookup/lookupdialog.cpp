@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -299,6 +301,24 @@ WaitCursor::WaitCursor()
 WaitCursor::~WaitCursor()
 {
     QApplication::restoreOverrideCursor();
+}
+
+void LookupDialog::layOutToolBar()
+{
+    auto *toolbarLayout = new QHBoxLayout(Panel_ToolBar);
+    toolbarLayout->setContentsMargins(2, 1, 2, 1);
+    toolbarLayout->setSpacing(0);
+    auto *divider = new QFrame(Panel_ToolBar);
+    divider->setObjectName(QStringLiteral("Panel2"));
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedWidth(9);
+    toolbarLayout->addWidget(B_OK);
+    toolbarLayout->addWidget(B_Cancela);
+    toolbarLayout->addWidget(divider);
+    toolbarLayout->addWidget(B_Localiza);
+    toolbarLayout->addWidget(B_Tabela);
+    toolbarLayout->addStretch();
+    Panel_ToolBar->setFixedHeight(37);
 }
 
 } // namespace lookup

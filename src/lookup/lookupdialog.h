@@ -70,6 +70,8 @@ public slots:
     void Word_SearchChange();
 
 protected:
+    /// Places OK, Cancel, a divider, Locate and Table on the toolbar strip.
+    void layOutToolBar();
     /// The dialog's own search; runs inside the handler guard, may throw.
     virtual void search() = 0;
     /// The grid that takes the focus after a search from the search box.

@@ -45,20 +45,7 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(db::Connection &connection, QWidget *pare
     setObjectName(QStringLiteral("F_PesquisaGlobal7"));
     resize(506, 360);
 
-    auto *toolbarLayout = new QHBoxLayout(Panel_ToolBar);
-    toolbarLayout->setContentsMargins(2, 1, 2, 1);
-    toolbarLayout->setSpacing(0);
-    auto *divider = new QFrame(Panel_ToolBar);
-    divider->setObjectName(QStringLiteral("Panel2"));
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedWidth(9);
-    toolbarLayout->addWidget(B_OK);
-    toolbarLayout->addWidget(B_Cancela);
-    toolbarLayout->addWidget(divider);
-    toolbarLayout->addWidget(B_Localiza);
-    toolbarLayout->addWidget(B_Tabela);
-    toolbarLayout->addStretch();
-    Panel_ToolBar->setFixedHeight(37);
+    layOutToolBar();
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

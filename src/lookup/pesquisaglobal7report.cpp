@@ -69,20 +69,7 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(db::Connection &connection, Q
     setObjectName(QStringLiteral("F_PesquisaGlobal7Report"));
     resize(526, 380);
 
-    auto *toolbarLayout = new QHBoxLayout(Panel_ToolBar);
-    toolbarLayout->setContentsMargins(2, 1, 2, 1);
-    toolbarLayout->setSpacing(0);
-    auto *divider = new QFrame(Panel_ToolBar);
-    divider->setObjectName(QStringLiteral("Panel2"));
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedWidth(9);
-    toolbarLayout->addWidget(B_OK);
-    toolbarLayout->addWidget(B_Cancela);
-    toolbarLayout->addWidget(divider);
-    toolbarLayout->addWidget(B_Localiza);
-    toolbarLayout->addWidget(B_Tabela);
-    toolbarLayout->addStretch();
-    Panel_ToolBar->setFixedHeight(37);
+    layOutToolBar();
 
     Panel1 = panel(this, QStringLiteral("Panel1"));
     auto *panel5 = panel(Panel1, QStringLiteral("Panel5"));
