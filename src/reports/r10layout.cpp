@@ -59,6 +59,7 @@ engine::Line *addLine(engine::ElementContainer &into, const QString &name, QRect
 
 struct Coluna
 {
+    const char *fonte;
     const char *titulo;
     const char *campo;
     double left;
@@ -70,20 +71,22 @@ struct Coluna
 };
 
 // Cell boxes of the half-carcass rows; the page header prints the headings above them.
+// Fifteen-digit animal numbers and long anomaly lists take the narrow face so that they
+// stay inside their cells.
 const Coluna kColunas[] = {
-    {"Lote", "LOTE", 0.0, 6.9, Qt::AlignRight, "", 7, false},
-    {"Seq.", "SEQUENCIAL", 6.6, 8.2, Qt::AlignHCenter, "", 7, false},
-    {"Banda", "BANDA", 14.6, 8.7, Qt::AlignHCenter, "", 7, false},
-    {"Habilitação", "PROCEDENCIA", 23.0, 15.6, Qt::AlignHCenter, "", 7, false},
-    {"SISBOV", "NUMERO_DIA", 38.3, 17.9, Qt::AlignHCenter, "", 7, false},
-    {"D.I.A.", "NUMERO_DIA", 56.1, 21.7, Qt::AlignHCenter, "", 7, false},
-    {"Idade", "IDADE", 77.5, 25.6, Qt::AlignHCenter, "", 7, false},
-    {"Sexo", "SEXO", 102.6, 17.9, Qt::AlignHCenter, "", 7, false},
-    {"Peso Banda", "PESO_BANDA", 119.6, 22.0, Qt::AlignRight, "#,0.000;-#,0.000", 7, false},
-    {"Peso Total", "PESO_TOTAL", 141.1, 22.0, Qt::AlignRight, "#,0.000;-#,0.000", 7, false},
-    {"Acabamento", "ACABAMENTO", 162.8, 22.0, Qt::AlignHCenter, "", 7, true},
-    {"Conforme Para", "STATUS", 184.4, 71.2, Qt::AlignHCenter, "", 6, true},
-    {"Motivo Desclassificação", "ANOMALIAS", 255.1, 29.4, Qt::AlignHCenter, "", 6, false},
+    {"Arial", "Lote", "LOTE", 0.0, 6.9, Qt::AlignRight, "", 7, false},
+    {"Arial", "Seq.", "SEQUENCIAL", 6.6, 8.2, Qt::AlignHCenter, "", 7, false},
+    {"Arial", "Banda", "BANDA", 14.6, 8.7, Qt::AlignHCenter, "", 7, false},
+    {"Arial", "Habilitação", "PROCEDENCIA", 23.0, 15.6, Qt::AlignHCenter, "", 7, false},
+    {"Arial Narrow", "SISBOV", "NUMERO_DIA", 38.3, 17.9, Qt::AlignHCenter, "", 7, false},
+    {"Arial Narrow", "D.I.A.", "NUMERO_DIA", 56.1, 21.7, Qt::AlignHCenter, "", 7, false},
+    {"Arial", "Idade", "IDADE", 77.5, 25.6, Qt::AlignHCenter, "", 7, false},
+    {"Arial", "Sexo", "SEXO", 102.6, 17.9, Qt::AlignHCenter, "", 7, false},
+    {"Arial", "Peso Banda", "PESO_BANDA", 119.6, 22.0, Qt::AlignRight, "#,0.000;-#,0.000", 7, false},
+    {"Arial", "Peso Total", "PESO_TOTAL", 141.1, 22.0, Qt::AlignRight, "#,0.000;-#,0.000", 7, false},
+    {"Arial", "Acabamento", "ACABAMENTO", 162.8, 22.0, Qt::AlignHCenter, "", 7, true},
+    {"Arial", "Conforme Para", "STATUS", 184.4, 71.2, Qt::AlignHCenter, "", 6, true},
+    {"Arial Narrow", "Motivo Desclassificação", "ANOMALIAS", 255.1, 29.4, Qt::AlignHCenter, "", 6, true},
 };
 
 constexpr double kAlturaLinha = 4.76;
@@ -148,7 +151,7 @@ void R10Layout::buildHeader()
     };
     const LinhaFiltro linhas[] = {
         {"Linha Produção:", "ppLabel13", "ppDBText6", "DESCRICAO_LINHA", 18.8},
-        {"Data do Abate:", "ppLabel14", "ppDBText10", "DATA_ABATE", 22.8},
+        {"Data do Abate:", "ppLabel14", "ppDBText10", "", 22.8},
         {"Habilitação:", "ppLabel25", "ppLblProcedencia", "", 26.7},
         {"Lote:", "ppLabel26", "ppLblLote", "", 30.7},
         {"Câmara:", "ppLabel27", "ppLblCamara", "", 34.4},
@@ -161,12 +164,13 @@ void R10Layout::buildHeader()
         const QRectF valor(28.05, linha.top, 200.0, 3.6);
         if (*linha.campo) {
             addDataText(band, QString::fromUtf8(linha.nomeValor), QString::fromUtf8(linha.campo), valor, 8,
-                        Qt::AlignLeft | Qt::AlignVCenter,
-                        QString::fromUtf8(linha.campo) == u"DATA_ABATE" ? QStringLiteral("dd/mm/yyyy") : QString());
+                        Qt::AlignLeft | Qt::AlignVCenter);
         } else {
             auto *label = addLabel(band, QString::fromUtf8(linha.nomeValor), QStringLiteral("<Todas>"), valor, 8);
             const QString nome = label->name();
-            if (nome == u"ppLblProcedencia")
+            if (nome == u"ppDBText10")
+                ppDBText10 = label;
+            else if (nome == u"ppLblProcedencia")
                 ppLblProcedencia = label;
             else if (nome == u"ppLblLote")
                 ppLblLote = label;
@@ -210,7 +214,8 @@ void R10Layout::buildItems(engine::Band &detail)
         const QString campo = QString::fromUtf8(coluna.campo);
         const QRectF box(coluna.left, 0, coluna.width, kAlturaLinha);
         const QRectF texto = box.adjusted(kRecuo, 0.5, -kRecuo, -0.5);
-        const Qt::Alignment align = coluna.align | (coluna.quebra ? Qt::AlignTop : Qt::AlignVCenter);
+        const Qt::Alignment align = coluna.align | Qt::AlignVCenter;
+        const QString fonte = QString::fromUtf8(coluna.fonte);
         if (campo == u"STATUS") {
             auto *region = band.add<engine::Region>(QStringLiteral("ppRegionConformePara"));
             region->setGeometry(box.left(), box.top(), box.width(), box.height());
@@ -224,6 +229,7 @@ void R10Layout::buildItems(engine::Band &detail)
             ppDBText24 = addDataText(*region, QStringLiteral("ppDBText24"), campo,
                                      QRectF(kRecuo, 0.5, box.width() - 2 * kRecuo, box.height() - 1.0), coluna.pontos,
                                      align);
+            ppDBText24->setFont(fonte, coluna.pontos);
             ppDBText24->setWordWrap(true);
             continue;
         }
@@ -231,6 +237,7 @@ void R10Layout::buildItems(engine::Band &detail)
         frame->setStretchWithParent(true);
         auto *text = addDataText(band, QStringLiteral("ppDBTextItem_") + campo + QString::number(coluna.left), campo,
                                  texto, coluna.pontos, align, QString::fromUtf8(coluna.formato));
+        text->setFont(fonte, coluna.pontos);
         text->setWordWrap(coluna.quebra);
     }
 }
@@ -384,6 +391,9 @@ void R10Layout::ppRelatorioBeforePrint()
             // A report without its logo is still the report.
         }
     }
+    // Every opening of the report is of the chosen date, so the header shows it
+    // from the filters, also on the summary's pages after the last opening.
+    ppDBText10->setCaption(m_filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy")));
     ppLblCamara->setCaption(m_filtros.listaCamaraFiltro);
     ppLblLote->setCaption(m_filtros.listaLoteFiltro);
     ppLblProcedencia->setCaption(m_filtros.listaProcedenciaFiltro);
@@ -414,10 +424,14 @@ void R10Layout::ppDetailBand1BeforePrint()
 
 void R10Layout::ppDetailBand5BeforePrint()
 {
-    const QString anomalias = trimBlanks(m_data.Q_RelatorioItem.fieldByName(QStringLiteral("ANOMALIAS")).asString());
-    const bool marcada = !anomalias.isEmpty();
+    const bool marcada = AnomaliaMarcada(m_data.Q_RelatorioItem.fieldByName(QStringLiteral("ANOMALIAS")).asString());
     ppShape18->setBrushColor(marcada ? Qt::red : Qt::white);
     ppDBText24->setColor(marcada ? Qt::white : Qt::black);
+}
+
+bool R10Layout::AnomaliaMarcada(const QString &anomalias)
+{
+    return !trimBlanks(anomalias).isEmpty();
 }
 
 void R10Layout::ppSummaryBand1BeforePrint()

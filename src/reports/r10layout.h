@@ -38,6 +38,7 @@ public:
     // Elements the handlers change.
     engine::Image *ppImage1 = nullptr;
     int ppImage1Tag = 0;
+    engine::Label *ppDBText10 = nullptr; ///< the slaughter date in the header
     engine::Label *ppLblCamara = nullptr;
     engine::Label *ppLblLote = nullptr;
     engine::Label *ppLblProcedencia = nullptr;
@@ -50,6 +51,10 @@ public:
     engine::SubReport *ppSubReport3 = nullptr;
     engine::SubReport *ppSubReport5 = nullptr;
     engine::Region *ppRegionaAssinaturas = nullptr;
+
+    /// Whether a half carcass's anomaly list marks its "Conforme Para" cell red: any
+    /// text but blanks does.
+    static bool AnomaliaMarcada(const QString &anomalias);
 
     void ppRelatorioBeforePrint();
     void ppHeaderBand1BeforePrint();

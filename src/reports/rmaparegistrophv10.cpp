@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -31,8 +32,11 @@ namespace reports {
 
 void LinhaLookupCombo::hidePopup()
 {
+    // Qt also calls this when the combo is merely hidden; only a list that was open closes.
+    const bool wasOpen = view() && view()->isVisible();
     QComboBox::hidePopup();
-    emit closeUp();
+    if (wasOpen)
+        emit closeUp();
 }
 
 } // namespace reports
@@ -189,6 +193,10 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
 
 TF_RMapaRegistroPHV10::~TF_RMapaRegistroPHV10()
 {
+    // The controls outlive the data sets by a moment; nothing may reach them then.
+    DBLookupComboBoxLinha->disconnect(this);
+    for (QPlainTextEdit *memo : {edtDestinos, edtLote, edtCamara, edtIdade})
+        memo->removeEventFilter(this);
     if (F_RMapaRegistroPHV10 == this)
         F_RMapaRegistroPHV10 = nullptr;
 }
@@ -295,6 +303,11 @@ void TF_RMapaRegistroPHV10::edtIdadeExit()
     AtualizarLegenda(edtIdade, txtIdade, kTodas);
 }
 
+bool TF_RMapaRegistroPHV10::isMemo(const QObject *object) const
+{
+    return object == edtDestinos || object == edtLote || object == edtCamara || object == edtIdade;
+}
+
 bool TF_RMapaRegistroPHV10::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
@@ -306,7 +319,16 @@ bool TF_RMapaRegistroPHV10::eventFilter(QObject *watched, QEvent *event)
             forms::runHandler(this, [this] { edtCamaraExit(); });
         else if (watched == edtIdade)
             forms::runHandler(this, [this] { edtIdadeExit(); });
-    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
+    } else if (event->type() == QEvent::KeyPress && isMemo(watched)) {
+        // Enter moves on as Tab does; Ctrl+Enter starts a new line of the list.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::ControlModifier) {
+            static_cast<QPlainTextEdit *>(watched)->textCursor().insertBlock();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
         if (watched == edtDestinos) {
             forms::runHandler(this, [this] { b_pesquisaDestinoClick(); });
             return true;

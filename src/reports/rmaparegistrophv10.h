@@ -104,6 +104,7 @@ private:
     void AtualizarLegenda(QPlainTextEdit *memo, QLabel *label, const QString &vazio);
     void LerImprimiDataEmissao();
     double CodigoEmpresaLinha() const;
+    bool isMemo(const QObject *object) const;
 
     std::unique_ptr<reports::R10Data> m_dados;
     std::unique_ptr<reports::R10Layout> m_layout;
