@@ -3,6 +3,9 @@
 #include "db/query.h"
 #include "reports/filterlist.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace reports {
 
 namespace {
@@ -90,7 +93,17 @@ const Coluna kColunas[] = {
 };
 
 constexpr double kAlturaLinha = 4.76;
-constexpr double kRecuo = 0.6; // text inset from the cell frame
+
+// The designed cells overlap their neighbours by a few tenths of a millimetre, which
+// prints as doubled rules; each frame ends where the next cell starts instead.
+double larguraCelula(int i)
+{
+    constexpr int n = int(std::size(kColunas));
+    if (i + 1 < n)
+        return kColunas[i + 1].left - kColunas[i].left;
+    return std::min(kColunas[i].width, kLargura - kColunas[i].left);
+}
+constexpr double kRecuo = 1.0; // text inset from the cell frame
 
 } // namespace
 
@@ -190,8 +203,9 @@ void R10Layout::buildHeader()
     addLabel(band, QStringLiteral("ppLabel29"), QStringLiteral("R10"), QRectF(kLargura - 13.5, 18.3, 12.3, 6.0), 11, true,
              Qt::AlignRight | Qt::AlignVCenter);
 
-    for (const Coluna &coluna : kColunas) {
-        const QRectF box(coluna.left, 46.9, coluna.width, 54.5 - 46.9);
+    for (int i = 0; i < int(std::size(kColunas)); ++i) {
+        const Coluna &coluna = kColunas[i];
+        const QRectF box(coluna.left, 46.9, larguraCelula(i), 54.5 - 46.9);
         const QString titulo = QString::fromUtf8(coluna.titulo);
         addFrame(band, QStringLiteral("ppShapeTitulo_") + QString::fromUtf8(coluna.campo) + titulo.left(3), box);
         const bool regular = titulo == u"Motivo Desclassificação";
@@ -210,10 +224,13 @@ void R10Layout::buildItems(engine::Band &detail)
     itens.setPipeline(&ppBDEPipeline2);
     engine::Band &band = itens.addBand(engine::BandKind::Detail, kAlturaLinha);
 
-    for (const Coluna &coluna : kColunas) {
+    for (int i = 0; i < int(std::size(kColunas)); ++i) {
+        const Coluna &coluna = kColunas[i];
         const QString campo = QString::fromUtf8(coluna.campo);
-        const QRectF box(coluna.left, 0, coluna.width, kAlturaLinha);
-        const QRectF texto = box.adjusted(kRecuo, 0.5, -kRecuo, -0.5);
+        const QRectF box(coluna.left, 0, larguraCelula(i), kAlturaLinha);
+        // Fifteen-digit numbers need all the width their cell has.
+        const double recuo = QByteArrayView(coluna.campo) == "NUMERO_DIA" ? 0.3 : kRecuo;
+        const QRectF texto = box.adjusted(recuo, 0.5, -recuo, -0.5);
         const Qt::Alignment align = coluna.align | Qt::AlignVCenter;
         const QString fonte = QString::fromUtf8(coluna.fonte);
         if (campo == u"STATUS") {
