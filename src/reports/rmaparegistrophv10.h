@@ -90,15 +90,16 @@ public:
     /// the report written as PDF. Returns the number of pages.
     int GerarPdf(const QString &fileName);
 
+    /// Report start up to the preview: validates every list, writes them into the
+    /// list-filter table and opens the chamber openings; throws with the message for
+    /// the user when there is nothing to report.
+    void IniciarRelatorio();
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    /// Validates every list, writes them into the list-filter table and opens the
-    /// chamber openings; throws with the message for the user when there is nothing
-    /// to report.
-    void IniciarRelatorio();
     void SetFiltros();
     void Pesquisar(QPlainTextEdit *memo, int chave, bool inteiro, const QString &sql);
     void AtualizarLegenda(QPlainTextEdit *memo, QLabel *label, const QString &vazio);
