@@ -171,7 +171,8 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
     setTabOrder(edtCamara, edtIdade);
     setTabOrder(edtIdade, rgSituacaoItems[0]);
 
-    resize(560, 502 + Panel_ToolBar->sizeHint().height());
+    // The client area is 560 by 502 pixels below the toolbar strip.
+    setFixedSize(560, 502 + Panel_ToolBar->height());
 
     m_dados = std::make_unique<reports::R10Data>(*Global_Library->DBXConnection);
     m_layout = std::make_unique<reports::R10Layout>(*m_dados, Filtros);

@@ -76,6 +76,9 @@ TEST_F(WindowTest, ShowsLinesTodayAndTodas)
     EXPECT_TRUE(form->Filtros.ImprimiDataEmissao);
     for (QLabel *label : {form->lblDestinos, form->txtLote, form->txtCamara, form->txtIdade})
         EXPECT_EQ(label->text(), QString("<Todas>"));
+    // R10_SCREENSHOTS=DIR keeps a picture of the window for a look by eye.
+    if (const QString dir = qEnvironmentVariable("R10_SCREENSHOTS"); !dir.isEmpty())
+        form->grab().save(dir + "/r10-window.png");
     // Leaving the empty lot memo names the lots in the masculine.
     form->edtLote->setFocus();
     form->edtCamara->setFocus();
