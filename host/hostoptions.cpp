@@ -107,6 +107,12 @@ std::string storeAge(HostOptions &o, const std::string &v)
     return storeListValue(o.ages, "--age", v);
 }
 
+std::string storeWindow(HostOptions &o, const std::string &)
+{
+    o.window = true;
+    return {};
+}
+
 std::string storeHelp(HostOptions &o, const std::string &)
 {
     o.help = true;
@@ -121,6 +127,7 @@ const std::vector<OptionSpec> &optionTable()
         {"--params", "FILE", false, "connection parameter text (name=value lines)", storeParams},
         {"--company", "N", false, "company to select after connecting (SetEmpresa)", storeCompany},
         {"--module", "PATH", false, "the module library to load", storeModule},
+        {"--window", nullptr, false, "open report R10 in its window and wait until it closes", storeWindow},
         {"--pdf", "FILE", false, "write report R10 as PDF to FILE without a window", storePdf},
         {"--line", "ID", false, "production line of the PDF (default: the first offered)", storeLine},
         {"--date", "dd/mm/yyyy", false, "slaughter date of the PDF (default: today)", storeDate},

@@ -13,6 +13,7 @@ struct HostOptions
     std::optional<double> company; ///< --company N: SetEmpresa after the connect
     std::string modulePath;        ///< --module PATH: the library to load (default beside the build)
     bool help = false;
+    bool window = false; ///< --window: open report R10 in its window (modal)
     // Report R10 written as PDF without a window.
     std::string pdfFile;                   ///< --pdf FILE
     std::optional<double> line;            ///< --line ID (default: the first line offered)

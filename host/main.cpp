@@ -119,6 +119,12 @@ int main(int argc, char **argv)
             std::cout << "r10host: report written to " << options->pdfFile << "\n";
     }
 
+    if (ok && options->pdfFile.empty() && options->window) {
+        // A modal call returns when the user closes the window.
+        ok = resolve(library, "Ex_F_RMapaRegistroPHV10", exports.report) &&
+             call("Ex_F_RMapaRegistroPHV10", [&] { exports.report(nullptr, 1); });
+    }
+
     ok = call("LibExit", [&] { exports.libExit(); }) && ok;
     if (dlclose(library) != 0) {
         std::cerr << "r10host: cannot unload the module: " << dlerror() << "\n";

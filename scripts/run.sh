@@ -12,7 +12,7 @@ if [[ ! -f "$DEMO" ]]; then
 fi
 export R10_SETTINGS="${R10_SETTINGS:-$DEMO.settings}"
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-  exec "$ROOT/build/host/r10host" --params "$DEMO.params" "$@"
+  exec "$ROOT/build/host/r10host" --params "$DEMO.params" --window "$@"
 else
   "$ROOT/build/host/r10host" --params "$DEMO.params" --pdf "$ROOT/out/R10-demo.pdf" \
     --date "$("$ROOT/build/hostdb/r10-plantdb" demo-date "$DEMO")" "$@"
