@@ -538,11 +538,24 @@ void Generator::Private::put(Fragment &fragment, double base)
 
 void Generator::Private::place(Block &&block)
 {
-    double base = cursor;
+    // The block's fragments come in order of their top. Those of the current page are held
+    // back until the page is cut, so that a cut can still move up to the start of a
+    // keep-together block that began on this page (e.g. a sub-report beside a taller one).
+    std::vector<Fragment> &fragments = block.fragments;
+    double base = cursor; // page position of the block's y = 0
     double bottom = cursor;
-    const double bodyHeight = bodyBottom - bodyTop;
-    for (Fragment &fragment : block.fragments) {
-        double y = base + fragment.y;
+    size_t pageFirst = 0; // first fragment on the current page
+    auto putUpTo = [&](size_t end) {
+        for (size_t k = pageFirst; k < end; ++k) {
+            put(fragments[k], base);
+            bottom = std::max(bottom, base + fragments[k].y + fragments[k].height);
+        }
+    };
+    size_t i = 0;
+    while (i < fragments.size()) {
+        const Fragment &fragment = fragments[i];
+        const double bodyHeight = bodyBottom - bodyTop;
+        const double y = base + fragment.y;
         bool breakHere = false;
         if (y > bodyTop + kEpsilon) {
             for (double keep : fragment.keepHeights) {
@@ -552,15 +565,37 @@ void Generator::Private::place(Block &&block)
             if (y + fragment.height > bodyBottom + kEpsilon)
                 breakHere = true;
         }
-        if (breakHere) {
-            newPage();
-            base = bodyTop - fragment.y;
-            y = bodyTop;
-            bottom = bodyTop;
+        if (!breakHere) {
+            ++i;
+            continue;
         }
-        put(fragment, base);
-        bottom = std::max(bottom, y + fragment.height);
+        // Cut above this fragment, or higher: a keep-together block that fits on a page,
+        // started below the top of this one and would be cut moves whole to the next.
+        double cut = fragment.y;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (size_t j = pageFirst; j < i; ++j) {
+                const double start = fragments[j].y;
+                if (base + start <= bodyTop + kEpsilon || start >= cut - kEpsilon)
+                    continue;
+                for (double keep : fragments[j].keepHeights) {
+                    if (keep <= bodyHeight + kEpsilon && start + keep > cut + kEpsilon) {
+                        cut = start;
+                        moved = true;
+                    }
+                }
+            }
+        }
+        size_t next = pageFirst;
+        while (next < i && fragments[next].y < cut - kEpsilon)
+            ++next;
+        putUpTo(next);
+        newPage();
+        base = bodyTop - cut;
+        bottom = bodyTop;
+        pageFirst = i = next;
     }
+    putUpTo(fragments.size());
     cursor = std::max(bottom, base + block.height);
 }
 

@@ -47,10 +47,9 @@ QVariant QueryPipeline::value(const QString &field) const
     db::Field *f = m_query.findField(field);
     if (!f)
         return {};
-    if (!m_query.eof())
-        return f->value();
-    // Past the end the last row still answers, for footers and summaries.
-    return m_query.cell(m_query.recordCount() - 1, f->index());
+    // Past the end the last row still answers, for footers and summaries, typed as in a row:
+    // next() past the last row leaves the query on it, so the field reads that row.
+    return f->value();
 }
 
 } // namespace engine

@@ -273,6 +273,55 @@ TEST(Generator, SummarySubReportsSumTheirRowsAndARegionShiftsBelowTheChosenOne)
     }
 }
 
+TEST(Generator, AKeptSummarySubReportNearThePageBottomMovesWholeToTheNextPage)
+{
+    // A title band pushes the summary down the page (body 10 to 287 mm). subLeft sits 2 mm
+    // into the summary and is 6 + 3 * 4 + 5 = 23 mm tall; subRight is 39 mm tall.
+    const struct
+    {
+        const char *name;
+        double summaryTop;
+        double rightTop; // < 0: subRight hidden
+        bool keepTogether;
+        std::set<int> leftTitlePages;
+        std::set<int> leftRowPages;
+    } cases[] = {
+        // Heading at 274-280 mm, rows from 280 mm: only one row would fit under it.
+        {"alone, kept", 272, -1, true, {2}, {2}},
+        {"alone, not kept", 272, -1, false, {1}, {1, 2}},
+        // subLeft (257-280 mm) fits, subRight starting lower (263 mm) does not: the page
+        // is cut above subLeft rather than between its heading and its rows.
+        {"beside a taller one", 255, 8, true, {2}, {2}},
+        {"both fit", 200, 8, true, {1}, {1}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        SummaryReport s;
+        s.report.addBand(BandKind::Title, k.summaryTop - 10);
+        s.subLeft->setKeepTogether(k.keepTogether);
+        s.subRight->setKeepTogether(k.keepTogether);
+        if (k.rightTop < 0)
+            s.subRight->setVisible(false);
+        else
+            s.subRight->setGeometry(100, k.rightTop, 90, 5);
+        const std::vector<Page> pages = generateAll(s.report);
+        std::set<int> titlePages, rowPages, rightPages;
+        for (const Page &page : pages) {
+            if (!textsOf(page, "subLeftTitle").empty())
+                titlePages.insert(page.number);
+            if (!textsOf(page, "subLeftText").empty() || !textsOf(page, "subLeftSum").empty())
+                rowPages.insert(page.number);
+            if (!textsOf(page, "subRightText").empty() || !textsOf(page, "subRightTitle").empty())
+                rightPages.insert(page.number);
+        }
+        EXPECT_EQ(titlePages, k.leftTitlePages);
+        EXPECT_EQ(rowPages, k.leftRowPages);
+        if (k.rightTop >= 0 && k.keepTogether) {
+            EXPECT_EQ(rightPages.size(), 1u); // the taller one is not split either
+        }
+    }
+}
+
 TEST(Generator, ShiftCycleIsReported)
 {
     SummaryReport s;

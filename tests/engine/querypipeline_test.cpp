@@ -5,6 +5,7 @@
 #include "db/query.h"
 
 #include <QTemporaryDir>
+#include <map>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -65,6 +66,10 @@ struct QueryReport : testing::Test
         auto *last = summary.add<DataText>("txtLast"); // past the end: the last row
         last->setGeometry(0, 0, 40, 5);
         last->setFieldName("NAME");
+        auto *lastDate = summary.add<DataText>("txtLastData");
+        lastDate->setGeometry(50, 0, 30, 5);
+        lastDate->setFieldName("DATA");
+        lastDate->setDisplayFormat("dd/mm/yyyy");
     }
 
     QStringList texts(const Page &page, const QString &element)
@@ -93,6 +98,28 @@ TEST_F(QueryReport, PrintsTheRowsOfEachQueryWithTheirFormats)
     EXPECT_EQ(texts(pages[0], "txtData"), QStringList({"07/03/2024", "08/03/2024"}));
     EXPECT_EQ(texts(pages[0], "txtPeso"), QStringList({"1.234,500", "-2,250", "10,000"}));
     EXPECT_EQ(texts(pages[0], "txtLast"), QStringList({"Segunda"}));
+    EXPECT_EQ(texts(pages[0], "txtLastData"), QStringList({"08/03/2024"}));
+}
+
+TEST_F(QueryReport, PastTheEndTheLastRowAnswersWithItsTypedValues)
+{
+    std::map<QString, QVariant> inRow; // as the fields read on the last row
+    Band &detail = *report.band(BandKind::Detail);
+    const auto reopenItems = detail.beforePrint;
+    detail.beforePrint = [&] {
+        reopenItems();
+        for (const char *field : {"ID", "NAME", "DATA"})
+            inRow[field] = master.value(field);
+    };
+    generateAll(report);
+    ASSERT_TRUE(master.eof());
+    for (const auto &[field, value] : inRow) {
+        SCOPED_TRACE(field.toStdString());
+        EXPECT_EQ(master.value(field).metaType(), value.metaType());
+        EXPECT_EQ(master.value(field), value);
+    }
+    EXPECT_EQ(inRow["DATA"].toDate(), QDate(2024, 3, 8));
+    EXPECT_NE(inRow["DATA"].metaType().id(), QMetaType::QString);
 }
 
 TEST_F(QueryReport, ASecondRunReadsTheQueryAgainFromItsFirstRow)
