@@ -314,7 +314,9 @@ void R10Layout::buildSummary()
             auto *rule = addLine(detail, QStringLiteral("ppLineTotal%1").arg(x), QRectF(x, 0, 0.5, 3.4), Qt::Vertical);
             rule->setStretchWithParent(true);
         }
-        auto *under = addLine(detail, QStringLiteral("ppLineTotalBase"), QRectF(0, 3.4, 63.0, 0.5));
+        // A rule on top of every row: with wrapped status texts the row grows downwards, and the
+        // next row's rule (or the total's frame) closes it wherever it ends.
+        auto *under = addLine(detail, QStringLiteral("ppLineTotalBase"), QRectF(0, 0, 63.0, 0.5));
         under->setStretchWithParent(false);
 
         engine::Band &summary = totais.addBand(engine::BandKind::Summary, 5.0);
