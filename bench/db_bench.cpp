@@ -6,7 +6,6 @@
 #include "db/query.h"
 #include "db/statementcache.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -123,12 +122,3 @@ void BM_ExecuteCached(benchmark::State &state)
 BENCHMARK(BM_ExecuteCached)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

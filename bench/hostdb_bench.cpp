@@ -74,4 +74,3 @@ BENCHMARK(BM_StoredProgramsPerRow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();

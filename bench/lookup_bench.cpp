@@ -11,7 +11,6 @@
 #include "lookup/rowset.h"
 #include "lookup/searchcondition.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -109,12 +108,3 @@ void BM_InvertMarks(benchmark::State &state)
 BENCHMARK(BM_InvertMarks)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

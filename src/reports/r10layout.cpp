@@ -160,16 +160,17 @@ void R10Layout::buildHeader()
         const char *nomeLegenda;
         const char *nomeValor;
         const char *campo; // empty: a label set at print time
+        const char *formato;
         double top;
     };
     const LinhaFiltro linhas[] = {
-        {"Linha Produção:", "ppLabel13", "ppDBText6", "DESCRICAO_LINHA", 18.8},
-        {"Data do Abate:", "ppLabel14", "ppDBText10", "", 22.8},
-        {"Habilitação:", "ppLabel25", "ppLblProcedencia", "", 26.7},
-        {"Lote:", "ppLabel26", "ppLblLote", "", 30.7},
-        {"Câmara:", "ppLabel27", "ppLblCamara", "", 34.4},
-        {"Idade", "ppLabelIdade", "ppLblIdade", "", 38.4},
-        {"Situação:", "ppLabel16", "ppDBText15", "SITUACAO_FILTRO", 42.5},
+        {"Linha Produção:", "ppLabel13", "ppDBText6", "DESCRICAO_LINHA", "", 18.8},
+        {"Data do Abate:", "ppLabel14", "ppDBText10", "DATA_ABATE", "dd/mm/yyyy", 22.8},
+        {"Habilitação:", "ppLabel25", "ppLblProcedencia", "", "", 26.7},
+        {"Lote:", "ppLabel26", "ppLblLote", "", "", 30.7},
+        {"Câmara:", "ppLabel27", "ppLblCamara", "", "", 34.4},
+        {"Idade", "ppLabelIdade", "ppLblIdade", "", "", 38.4},
+        {"Situação:", "ppLabel16", "ppDBText15", "SITUACAO_FILTRO", "", 42.5},
     };
     for (const LinhaFiltro &linha : linhas) {
         addLabel(band, QString::fromUtf8(linha.nomeLegenda), QString::fromUtf8(linha.legenda),
@@ -177,13 +178,11 @@ void R10Layout::buildHeader()
         const QRectF valor(28.05, linha.top, 200.0, 3.6);
         if (*linha.campo) {
             addDataText(band, QString::fromUtf8(linha.nomeValor), QString::fromUtf8(linha.campo), valor, 8,
-                        Qt::AlignLeft | Qt::AlignVCenter);
+                        Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(linha.formato));
         } else {
             auto *label = addLabel(band, QString::fromUtf8(linha.nomeValor), QStringLiteral("<Todas>"), valor, 8);
             const QString nome = label->name();
-            if (nome == u"ppDBText10")
-                ppDBText10 = label;
-            else if (nome == u"ppLblProcedencia")
+            if (nome == u"ppLblProcedencia")
                 ppLblProcedencia = label;
             else if (nome == u"ppLblLote")
                 ppLblLote = label;
@@ -410,9 +409,6 @@ void R10Layout::ppRelatorioBeforePrint()
             // A report without its logo is still the report.
         }
     }
-    // Every opening of the report is of the chosen date, so the header shows it
-    // from the filters, also on the summary's pages after the last opening.
-    ppDBText10->setCaption(m_filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy")));
     ppLblCamara->setCaption(m_filtros.listaCamaraFiltro);
     ppLblLote->setCaption(m_filtros.listaLoteFiltro);
     ppLblProcedencia->setCaption(m_filtros.listaProcedenciaFiltro);

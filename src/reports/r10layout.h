@@ -38,7 +38,6 @@ public:
     // Elements the handlers change.
     engine::Image *ppImage1 = nullptr;
     int ppImage1Tag = 0;
-    engine::Label *ppDBText10 = nullptr; ///< the slaughter date in the header
     engine::Label *ppLblCamara = nullptr;
     engine::Label *ppLblLote = nullptr;
     engine::Label *ppLblProcedencia = nullptr;
