@@ -3,7 +3,7 @@
 # is missing is installed.
 set -euo pipefail
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
   libsqlite3-dev sqlite3
   libgtest-dev libbenchmark-dev
