@@ -598,7 +598,19 @@ QDate busiestSlaughterDay(PlantBuilder &plant)
 
 void writeConnectionFiles(const QString &path, const PlantAccount &account, double defaultCompany)
 {
-    for (const QString &value : {account.userName, account.password})
+    writeConnectionFiles(path, QFileInfo(path).absoluteFilePath(), QStringLiteral("QSQLITE"), account, defaultCompany);
+}
+
+void writeServerConnectionFiles(const QString &path, const QString &clientConnInfo, const PlantAccount &account,
+                                double defaultCompany)
+{
+    writeConnectionFiles(path, clientConnInfo, QStringLiteral("QPSQL"), account, defaultCompany);
+}
+
+void writeConnectionFiles(const QString &path, const QString &serverName, const QString &driver,
+                          const PlantAccount &account, double defaultCompany)
+{
+    for (const QString &value : {account.userName, account.password, serverName})
         if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
             throw PlantError(QStringLiteral("A user name or password cannot hold a line break"));
     const QString mainPath = QFileInfo(path).absoluteFilePath();
@@ -611,7 +623,7 @@ void writeConnectionFiles(const QString &path, const PlantAccount &account, doub
         throw PlantError(QStringLiteral("Cannot write '%1': %2").arg(paramsPath, params.errorString()));
     const QString text = QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\n"
                                         "DEFAULT COMPANY=%4\r\n")
-                             .arg(mainPath, account.userName, account.password,
+                             .arg(serverName, account.userName, account.password,
                                   QString::number(defaultCompany));
     params.write(text.toLocal8Bit());
     params.close();
@@ -626,7 +638,7 @@ void writeConnectionFiles(const QString &path, const PlantAccount &account, doub
     {
         QSettings settings(settingsPath, QSettings::IniFormat);
         settings.setValue(QStringLiteral("role/password"), account.rolePassword);
-        settings.setValue(QStringLiteral("database/driver"), QStringLiteral("QSQLITE"));
+        settings.setValue(QStringLiteral("database/driver"), driver);
         settings.sync();
         if (settings.status() != QSettings::NoError)
             throw PlantError(QStringLiteral("Cannot write '%1'").arg(settingsPath));

@@ -52,5 +52,11 @@ QDate busiestSlaughterDay(PlantBuilder &plant);
 /// module settings INI with the role password), both with file mode 0600.
 void writeConnectionFiles(const QString &path, const PlantAccount &account,
                           double defaultCompany);
+/// The same for any backend: SERVER NAME and the [database] driver as given.
+void writeConnectionFiles(const QString &path, const QString &serverName, const QString &driver,
+                          const PlantAccount &account, double defaultCompany);
+/// For a plant on a server: SERVER NAME is the client connection string, driver QPSQL.
+void writeServerConnectionFiles(const QString &path, const QString &clientConnInfo,
+                                const PlantAccount &account, double defaultCompany);
 
 } // namespace hostdb

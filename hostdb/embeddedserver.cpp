@@ -1,5 +1,7 @@
 #include "hostdb/embeddedserver.h"
 
+#include "hostdb/serverplant.h"
+
 #include "db/errors.h"
 #include "hostdb/plantbuilder.h"
 #include "hostdb/plantsession.h"
@@ -42,6 +44,7 @@ void installEmbeddedServer()
 {
     if (!std::dynamic_pointer_cast<EmbeddedServer>(db::embeddedServer()))
         db::setEmbeddedServer(std::make_shared<EmbeddedServer>());
+    installServerCatalog();
 }
 
 } // namespace hostdb

@@ -2,11 +2,13 @@
 
 #include "hostdb/demogenerator.h"
 #include "hostdb/plantbuilder.h"
+#include "hostdb/serverplant.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
 
@@ -28,7 +30,7 @@ const char *const kUsage =
     "Usage:\n"
     "  r10-plantdb create PATH [--demo] [--scale N] [--seed S] [--heads N] [--force]\n"
     "                          [--user NAME] [--password P] [--role-password P]\n"
-    "                          [--kdf-iterations N]\n"
+    "                          [--kdf-iterations N] [--server CONNINFO]\n"
     "  r10-plantdb demo-date PATH\n"
     "  r10-plantdb attach-sql PATH\n"
     "\n"
@@ -38,6 +40,9 @@ const char *const kUsage =
     "            settings); user, password and role password then default to the demo\n"
     "            values DEMO, demo-r10 and korva-role-demo. Passwords may also come from\n"
     "            the environment: R10_PLANTDB_PASSWORD, R10_PLANTDB_ROLE_PASSWORD.\n"
+    "            With --server the plant goes into that PostgreSQL database instead (a\n"
+    "            libpq connection string naming a role that may create roles and\n"
+    "            schemas); PATH then names only PATH.params and PATH.settings.\n"
     "demo-date   prints the slaughter day with the most pH readings (dd/mm/yyyy).\n"
     "attach-sql  prints the ATTACH statements that open every schema in the sqlite3 shell.\n";
 
@@ -94,24 +99,43 @@ int create(const QCommandLineParser &parser, const QString &path)
 
     QElapsedTimer timer;
     timer.start();
+    const QString server = parser.value(QStringLiteral("server"));
+    // A server plant is built as a file first, so that both backends get the same rows.
+    QTemporaryDir scratch;
+    const QString filePath = server.isEmpty() ? path : scratch.filePath(QStringLiteral("plant.db"));
+    if (!server.isEmpty() && !scratch.isValid())
+        throw hostdb::PlantError(QStringLiteral("Cannot create a temporary folder"));
     hostdb::PlantBuilder plant = [&] {
         try {
-            return hostdb::PlantBuilder::create(path, account, options);
+            return hostdb::PlantBuilder::create(filePath, account, server.isEmpty() ? options
+                                                : hostdb::CreateOptions{true, options.kdfIterations});
         } catch (const hostdb::PlantError &error) {
             if (!options.overwrite && error.message().endsWith(QLatin1String("already exists")))
                 throw hostdb::PlantError(error.message() + QStringLiteral(" (use --force to replace it)"));
             throw;
         }
     }();
+    hostdb::DemoSummary summary;
+    if (demo)
+        summary = hostdb::generateDemo(plant, demoOptions);
+    if (!server.isEmpty()) {
+        hostdb::ServerPlant::publish(plant, server, options.overwrite);
+        plant.close();
+        if (demo)
+            hostdb::writeServerConnectionFiles(path, hostdb::ServerPlant::clientConnInfo(server), account,
+                                               hostdb::DemoDefaults::defaultCompany());
+    }
     if (!demo) {
-        out() << "Created the plant database " << plant.path() << " for user "
-              << account.userName.toUpper() << Qt::endl;
+        out() << "Created the plant database " << (server.isEmpty() ? plant.path() : QStringLiteral("on the server"))
+              << " for user " << account.userName.toUpper() << Qt::endl;
         return 0;
     }
-    const hostdb::DemoSummary summary = hostdb::generateDemo(plant, demoOptions);
-    plant.close();
-    hostdb::writeConnectionFiles(path, account, hostdb::DemoDefaults::defaultCompany());
-    out() << "Created the demo plant " << QFileInfo(path).absoluteFilePath() << ": "
+    if (server.isEmpty()) {
+        plant.close();
+        hostdb::writeConnectionFiles(path, account, hostdb::DemoDefaults::defaultCompany());
+    }
+    out() << "Created the demo plant " << (server.isEmpty() ? QFileInfo(path).absoluteFilePath()
+                                                            : QStringLiteral("on the server")) << ": "
           << summary.companies << " companies, " << summary.lines << " production lines, "
           << summary.openings << " chamber openings, " << summary.carcasses << " carcasses, "
           << summary.readings << " pH readings; busiest day "
@@ -173,6 +197,7 @@ int main(int argc, char **argv)
         {QStringLiteral("password"), QStringLiteral("The user's password."), QStringLiteral("P")},
         {QStringLiteral("role-password"), QStringLiteral("Password of the role KORVA_USER."), QStringLiteral("P")},
         {QStringLiteral("kdf-iterations"), QStringLiteral("PBKDF2 rounds of the password hashes."), QStringLiteral("N")},
+        {QStringLiteral("server"), QStringLiteral("Build the plant in this PostgreSQL database."), QStringLiteral("CONNINFO")},
     });
     if (!parser.parse(app.arguments())) {
         err() << parser.errorText() << "\n" << kUsage;

@@ -6,6 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
   libsqlite3-dev sqlite3
+  postgresql-15 libqt6sql6-psql libpq-dev
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core poppler-utils qpdf
   xauth

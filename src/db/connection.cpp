@@ -3,6 +3,7 @@
 #include "db/errors.h"
 #include "db/oracleadapter.h"
 #include "db/oraclefunctions.h"
+#include "db/postgres.h"
 #include "db/statementcache.h"
 
 #include <QAtomicInt>
@@ -10,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -30,9 +32,25 @@ std::shared_ptr<EmbeddedServer> &serverSlot()
     return server;
 }
 
+std::shared_ptr<ServerCatalog> &catalogSlot()
+{
+    static std::shared_ptr<ServerCatalog> catalog;
+    return catalog;
+}
+
 QAtomicInt connectionSerial;
 
 } // namespace
+
+void setServerCatalog(std::shared_ptr<ServerCatalog> catalog)
+{
+    catalogSlot() = std::move(catalog);
+}
+
+std::shared_ptr<ServerCatalog> serverCatalog()
+{
+    return catalogSlot();
+}
 
 void setEmbeddedServer(std::shared_ptr<EmbeddedServer> server)
 {
@@ -86,6 +104,7 @@ void Connection::setSessionData(std::shared_ptr<void> data) { d->sessionData = s
 std::shared_ptr<void> Connection::sessionData() const { return d->sessionData; }
 sqlite3 *Connection::sqliteHandle() const { return d->handle; }
 bool Connection::isEmbedded() const { return d->backend == QLatin1String("QSQLITE"); }
+bool Connection::isPostgres() const { return d->backend == QLatin1String("QPSQL"); }
 StatementCache &Connection::statementCache() { return d->statements; }
 
 QSqlDatabase Connection::database() const
@@ -99,7 +118,13 @@ const Translation &Connection::translate(const QString &oracleText)
 {
     if (!d->adapter) {
         AdapterContext context;
-        if (d->server) {
+        if (isPostgres()) {
+            context.target = SqlTarget::Postgres;
+            if (const auto catalog = serverCatalog()) {
+                context.storedPrograms = catalog->storedPrograms();
+                context.redirectTable = [catalog](const QString &name) { return catalog->redirectTable(name); };
+            }
+        } else if (d->server) {
             context.storedPrograms = d->server->storedPrograms();
             std::weak_ptr<EmbeddedServer> server = d->server;
             context.redirectTable = [server](const QString &name) {
@@ -143,13 +168,19 @@ void Connection::open()
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
             db.setDatabaseName(QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded)
                                + QStringLiteral("?mode=rw"));
+        } else if (isPostgres()) {
+            postgres::configure(db, databaseName, d->params.value(QStringLiteral("User_Name")),
+                                d->params.value(QStringLiteral("Password")));
         } else {
             db.setDatabaseName(databaseName);
             db.setUserName(d->params.value(QStringLiteral("User_Name")));
             db.setPassword(d->params.value(QStringLiteral("Password")));
         }
-        if (error.isEmpty() && !db.open())
+        if (error.isEmpty() && !db.open()) {
             error = databaseMessage(db.lastError());
+            if (isPostgres())
+                error = postgres::logonMessage(error);
+        }
         if (!error.isEmpty()) {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(qtName);
@@ -182,8 +213,29 @@ void Connection::open()
             throw;
         }
     }
+    if (isPostgres()) {
+        const auto catalog = serverCatalog();
+        try {
+            for (const QString &statement : catalog ? catalog->sessionStatements() : QStringList()) {
+                QSqlQuery query(database());
+                if (!query.exec(statement))
+                    throw DatabaseError(databaseMessage(query.lastError()), statement);
+            }
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
     if (afterConnect)
         afterConnect(*this);
+}
+
+void Connection::reconnectIfLost()
+{
+    if (!connected() || !isPostgres() || !postgres::connectionLost(database()))
+        return;
+    close();
+    open();
 }
 
 void Connection::close()

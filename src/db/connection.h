@@ -47,13 +47,32 @@ public:
 void setEmbeddedServer(std::shared_ptr<EmbeddedServer> server);
 std::shared_ptr<EmbeddedServer> embeddedServer();
 
+/// What a plant database on a PostgreSQL server (driver QPSQL) adds to the dialect,
+/// implemented by hostdb: the stored programs it has as server functions (named by
+/// serverFunctionName()), the tables it keeps elsewhere (the per-session list table) and
+/// the statements that make each new session ready. Installed once per process.
+class ServerCatalog
+{
+public:
+    virtual ~ServerCatalog() = default;
+    virtual QStringList storedPrograms() const = 0;
+    /// The server's name for a table kept elsewhere than its Oracle name says, or empty.
+    virtual QString redirectTable(const QString &qualifiedUpperName) const = 0;
+    /// Run right after the server connection opens, before the after-connect hook.
+    virtual QStringList sessionStatements() const = 0;
+};
+
+void setServerCatalog(std::shared_ptr<ServerCatalog> catalog);
+std::shared_ptr<ServerCatalog> serverCatalog();
+
 /// One database connection: an ordered parameter list, open/close, hooks and the
 /// field type mapping rules every query on it applies.
 ///
-/// Parameters read on open: "Database" (for the embedded driver: the database file),
-/// "User_Name", "Password". The driver id "Ora" means Oracle: the embedded SQLite
-/// server by default, or the Qt driver named by setBackendDriver() ("QOCI", "QODBC")
-/// in production, with the SQL passed unchanged.
+/// Parameters read on open: "Database" (for the embedded driver: the database file; for
+/// QPSQL: a libpq connection string), "User_Name", "Password". The driver id "Ora" means
+/// Oracle: the embedded SQLite server by default, a PostgreSQL server holding the plant
+/// (QPSQL, SQL translated like the embedded one's), or the Qt driver named by
+/// setBackendDriver() ("QOCI", "QODBC") in production, with the SQL passed unchanged.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -69,7 +88,7 @@ public:
     void setDriverId(const QString &driverId);
 
     /// Qt SQL driver that carries the connection: "QSQLITE" (embedded, default),
-    /// "QOCI" or "QODBC".
+    /// "QPSQL", "QOCI" or "QODBC".
     QString backendDriver() const;
     void setBackendDriver(const QString &qtDriver);
 
@@ -96,11 +115,17 @@ public:
     QSqlDatabase database() const;
     sqlite3 *sqliteHandle() const; ///< null unless the backend is QSQLITE and open
     bool isEmbedded() const;
+    bool isPostgres() const;
+    /// Whether texts are translated from Oracle's dialect before they run.
+    bool translates() const { return isEmbedded() || isPostgres(); }
     StatementCache &statementCache();
-    /// The embedded dialect of an Oracle text, translated once per connection and
-    /// session (stored programs and table redirects come from the embedded server).
-    /// Throws DatabaseError naming a construct it cannot translate.
+    /// The target's dialect of an Oracle text, translated once per connection and
+    /// session (stored programs and table redirects come from the embedded server or
+    /// the server catalogue). Throws DatabaseError naming a construct it cannot translate.
     const Translation &translate(const QString &oracleText);
+    /// A server connection that was lost (server restarted, network cut) is opened
+    /// again, with the after-connect hook, before the next statement runs.
+    void reconnectIfLost();
 
 private:
     struct Private;

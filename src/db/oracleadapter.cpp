@@ -87,11 +87,43 @@ bool precededByDot(const Tokens &tokens, int i)
     return i > 0 && tokens[i - 1].isSymbol(".");
 }
 
+bool onServer(const AdapterContext &context)
+{
+    return context.target == SqlTarget::Postgres;
+}
+
+// The function that a stored program's name stands for on the target.
+Token programToken(const QString &qualifiedName, const AdapterContext &context)
+{
+    if (onServer(context))
+        return Token::raw(serverFunctionName(qualifiedName.toUpper()));
+    return Token::quoted(qualifiedName.toUpper());
+}
+
+// Enabling a role with its password. The embedded server takes both as literals of a
+// statement that is never cached or shown; a server gets them as bound values, so that
+// neither its statement log nor its error messages can hold the password.
+Tokens setRoleCall(const QString &role, const QString &password, const AdapterContext &context,
+                   QVariantList *leading)
+{
+    if (onServer(context)) {
+        if (!leading)
+            fail(QStringLiteral("SET ROLE cannot be translated here"));
+        *leading = {role, password};
+        return {Token::word(QStringLiteral("SELECT")), Token::raw(QStringLiteral("KORVA_AUTH.SET_ROLE")),
+                Token::symbol(QStringLiteral("(")), Token::raw(QStringLiteral("?")), Token::symbol(QStringLiteral(",")),
+                Token::raw(QStringLiteral("?")), Token::symbol(QStringLiteral(")"))};
+    }
+    return {Token::word(QStringLiteral("SELECT")), Token::quoted(QStringLiteral("SET_ROLE")), Token::symbol(QStringLiteral("(")),
+            Token{Token::String, role}, Token::symbol(QStringLiteral(",")), Token{Token::String, password},
+            Token::symbol(QStringLiteral(")"))};
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ statement forms
 
-Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool *sensitive)
+Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool *sensitive, QVariantList *leading)
 {
     Tokens tokens = input;
     while (!tokens.empty() && tokens.back().isSymbol(";") && !(tokens.size() >= 2 && tokens[tokens.size() - 2].isWord("END")))
@@ -105,10 +137,7 @@ Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool
         if (tokens.size() != 6 || !isName(tokens[2]) || !tokens[3].isWord("IDENTIFIED") || !tokens[4].isWord("BY")
             || !(isName(tokens[5]) || tokens[5].kind == Token::String))
             fail(QStringLiteral("Unsupported form of SET ROLE: only SET ROLE role IDENTIFIED BY password"));
-        const QString password = tokens[5].text;
-        return {Token::word(QStringLiteral("SELECT")), Token::quoted(QStringLiteral("SET_ROLE")), Token::symbol(QStringLiteral("(")),
-                Token{Token::String, nameText(tokens[2])}, Token::symbol(QStringLiteral(",")), Token{Token::String, password},
-                Token::symbol(QStringLiteral(")"))};
+        return setRoleCall(nameText(tokens[2]), tokens[5].text, context, leading);
     }
 
     if (tokens[0].isWord("BEGIN") || tokens[0].isWord("DECLARE")) {
@@ -141,7 +170,7 @@ Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool
                 fail(QStringLiteral("Stored program %1 does not exist").arg(name));
             if (calls++ > 0)
                 out.push_back(Token::symbol(QStringLiteral(",")));
-            out.push_back(Token::quoted(name.toUpper()));
+            out.push_back(programToken(name, context));
             int next = i + length;
             if (next < end && tokens[next].isSymbol("(")) {
                 const int close = closeOf(tokens, next);
@@ -184,7 +213,7 @@ Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context)
         const QString name = parts.join(QLatin1Char('.'));
 
         if (parts.size() >= 2 && context.storedPrograms.contains(name, Qt::CaseInsensitive)) {
-            out.push_back(Token::quoted(name.toUpper()));
+            out.push_back(programToken(name, context));
             if (!call) {
                 out.push_back(Token::symbol(QStringLiteral("(")));
                 out.push_back(Token::symbol(QStringLiteral(")")));
@@ -211,13 +240,21 @@ Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context)
         if (parts.size() == 1 && t.kind == Token::Word && !call) {
             const bool afterFrom = !out.empty() && (out.back().isWord("FROM") || out.back().isSymbol(","));
             if (t.isWord("SYSDATE")) {
-                append(out, {Token::word(QStringLiteral("R10_SYSDATE")), Token::symbol(QStringLiteral("(")),
-                             Token::symbol(QStringLiteral(")"))});
+                // The server's local time without a time zone, whole seconds, as Oracle's DATE.
+                if (onServer(context))
+                    out.push_back(Token::raw(QStringLiteral("LOCALTIMESTAMP(0)")));
+                else
+                    append(out, {Token::word(QStringLiteral("R10_SYSDATE")), Token::symbol(QStringLiteral("(")),
+                                 Token::symbol(QStringLiteral(")"))});
                 continue;
             }
             if (t.isWord("USER")) {
-                append(out, {Token::quoted(QStringLiteral("USER")), Token::symbol(QStringLiteral("(")),
-                             Token::symbol(QStringLiteral(")"))});
+                // The login user, also after the application role is on.
+                if (onServer(context))
+                    out.push_back(Token::raw(QStringLiteral("CAST(SESSION_USER AS VARCHAR)")));
+                else
+                    append(out, {Token::quoted(QStringLiteral("USER")), Token::symbol(QStringLiteral("(")),
+                                 Token::symbol(QStringLiteral(")"))});
                 continue;
             }
             if (t.isWord("DUAL") && afterFrom) {
@@ -593,7 +630,7 @@ struct Unit
     Tokens tokens;
 };
 
-Tokens concatLevel(const Tokens &tokens);
+Tokens concatLevel(const Tokens &tokens, SqlTarget target);
 
 // The matching END of the CASE at i, skipping nested groups and CASEs.
 int caseEnd(const Tokens &tokens, int i)
@@ -611,7 +648,7 @@ int caseEnd(const Tokens &tokens, int i)
     fail(QStringLiteral("CASE without END"));
 }
 
-Tokens emitSegment(const std::vector<Unit> &units)
+Tokens emitSegment(const std::vector<Unit> &units, SqlTarget target)
 {
     bool any = false;
     for (const Unit &u : units)
@@ -638,13 +675,23 @@ Tokens emitSegment(const std::vector<Unit> &units)
     std::vector<Tokens> concatArgs;
     bool inConcat = false;
     auto closeConcat = [&]() {
-        Tokens call{Token::word(QStringLiteral("ORA_CONCAT")), Token::symbol(QStringLiteral("("))};
+        // PostgreSQL's CONCAT already skips nulls; Oracle's empty result is null.
+        const bool server = target == SqlTarget::Postgres;
+        Tokens call{Token::word(server ? QStringLiteral("CONCAT") : QStringLiteral("ORA_CONCAT")),
+                    Token::symbol(QStringLiteral("("))};
         for (size_t k = 0; k < concatArgs.size(); ++k) {
             if (k)
                 call.push_back(Token::symbol(QStringLiteral(",")));
             append(call, concatArgs[k]);
         }
         call.push_back(Token::symbol(QStringLiteral(")")));
+        if (server) {
+            Tokens nullIf{Token::word(QStringLiteral("NULLIF")), Token::symbol(QStringLiteral("("))};
+            append(nullIf, call);
+            append(nullIf, {Token::symbol(QStringLiteral(",")), Token{Token::String, QString()},
+                            Token::symbol(QStringLiteral(")"))});
+            call = nullIf;
+        }
         acc = call;
         concatArgs.clear();
         inConcat = false;
@@ -677,7 +724,7 @@ Tokens emitSegment(const std::vector<Unit> &units)
     return acc;
 }
 
-Tokens concatLevel(const Tokens &tokens)
+Tokens concatLevel(const Tokens &tokens, SqlTarget target)
 {
     std::vector<Unit> units;
     const int n = int(tokens.size());
@@ -687,7 +734,7 @@ Tokens concatLevel(const Tokens &tokens)
         if (t.isSymbol("(")) {
             const int close = closeOf(tokens, i);
             Tokens group{t};
-            append(group, concatLevel(slice(tokens, i + 1, close)));
+            append(group, concatLevel(slice(tokens, i + 1, close), target));
             group.push_back(tokens[close]);
             i = close;
             // A call: the group belongs to the name before it.
@@ -700,7 +747,7 @@ Tokens concatLevel(const Tokens &tokens)
         if (t.isWord("CASE")) {
             const int end = caseEnd(tokens, i);
             Tokens block{t};
-            append(block, concatLevel(slice(tokens, i + 1, end)));
+            append(block, concatLevel(slice(tokens, i + 1, end), target));
             block.push_back(tokens[end]);
             units.push_back({Unit::Operand, block});
             i = end;
@@ -748,22 +795,22 @@ Tokens concatLevel(const Tokens &tokens)
     std::vector<Unit> segment;
     for (Unit &u : units) {
         if (u.kind == Unit::Boundary) {
-            append(out, emitSegment(segment));
+            append(out, emitSegment(segment, target));
             segment.clear();
             append(out, u.tokens);
         } else {
             segment.push_back(std::move(u));
         }
     }
-    append(out, emitSegment(segment));
+    append(out, emitSegment(segment, target));
     return out;
 }
 
 } // namespace
 
-Tokens rewriteConcat(const Tokens &tokens)
+Tokens rewriteConcat(const Tokens &tokens, SqlTarget target)
 {
-    return concatLevel(tokens);
+    return concatLevel(tokens, target);
 }
 
 // ------------------------------------------------------------------ functions
@@ -801,8 +848,9 @@ void requireArgs(const QString &name, const std::vector<Tokens> &args, size_t mi
 
 } // namespace
 
-Tokens rewriteFunctions(const Tokens &tokens)
+Tokens rewriteFunctions(const Tokens &tokens, SqlTarget target)
 {
+    const bool server = target == SqlTarget::Postgres;
     Tokens out;
     const int n = int(tokens.size());
     for (int i = 0; i < n; ++i) {
@@ -829,7 +877,7 @@ Tokens rewriteFunctions(const Tokens &tokens)
         const int close = closeOf(tokens, i + 1);
         std::vector<Tokens> args = splitArguments(tokens, i + 1, close);
         for (Tokens &a : args)
-            a = rewriteFunctions(a);
+            a = rewriteFunctions(a, target);
         i = close;
 
         if (name == QLatin1String("DECODE")) {
@@ -840,7 +888,11 @@ Tokens rewriteFunctions(const Tokens &tokens)
             for (; k + 1 < args.size(); k += 2) {
                 c.push_back(Token::word(QStringLiteral("WHEN")));
                 append(c, wrap(args[0]));
-                c.push_back(Token::word(QStringLiteral("IS")));
+                if (server)
+                    append(c, {Token::word(QStringLiteral("IS")), Token::word(QStringLiteral("NOT")),
+                               Token::word(QStringLiteral("DISTINCT")), Token::word(QStringLiteral("FROM"))});
+                else
+                    c.push_back(Token::word(QStringLiteral("IS")));
                 append(c, wrap(args[k]));
                 c.push_back(Token::word(QStringLiteral("THEN")));
                 append(c, wrap(args[k + 1]));
@@ -853,7 +905,7 @@ Tokens rewriteFunctions(const Tokens &tokens)
             append(out, c);
         } else if (name == QLatin1String("NVL")) {
             requireArgs(name, args, 2, 2);
-            append(out, call(QStringLiteral("IFNULL"), args));
+            append(out, call(server ? QStringLiteral("COALESCE") : QStringLiteral("IFNULL"), args));
         } else if (name == QLatin1String("NVL2")) {
             requireArgs(name, args, 3, 3);
             Tokens c{Token::word(QStringLiteral("CASE")), Token::word(QStringLiteral("WHEN"))};
@@ -867,26 +919,29 @@ Tokens rewriteFunctions(const Tokens &tokens)
             append(out, c);
         } else if (name == QLatin1String("SUBSTR")) {
             requireArgs(name, args, 2, 3);
-            append(out, call(QStringLiteral("ORA_SUBSTR"), args));
+            append(out, call(server ? QStringLiteral("R10_ORA.SUBSTR") : QStringLiteral("ORA_SUBSTR"), args));
         } else if (name == QLatin1String("TO_CHAR")) {
             requireArgs(name, args, 1, 2);
-            append(out, call(QStringLiteral("ORA_TO_CHAR"), args));
+            // The server's own TO_CHAR with a format follows Oracle's elements.
+            append(out, call(!server ? QStringLiteral("ORA_TO_CHAR")
+                             : args.size() == 1 ? QStringLiteral("R10_ORA.TO_CHAR") : QStringLiteral("TO_CHAR"),
+                             args));
         } else if (name == QLatin1String("TO_DATE")) {
             requireArgs(name, args, 1, 2);
-            append(out, call(QStringLiteral("ORA_TO_DATE"), args));
+            append(out, call(server ? QStringLiteral("R10_ORA.TO_DATE") : QStringLiteral("ORA_TO_DATE"), args));
         } else if (name == QLatin1String("TO_NUMBER")) {
             requireArgs(name, args, 1, 1);
-            append(out, call(QStringLiteral("ORA_TO_NUMBER"), args));
+            append(out, call(server ? QStringLiteral("R10_ORA.TO_NUMBER") : QStringLiteral("ORA_TO_NUMBER"), args));
         } else if (name == QLatin1String("TRIM")) {
             for (const Tokens &a : args)
                 for (const Token &x : a)
                     if (x.isWord("FROM") || x.isWord("LEADING") || x.isWord("TRAILING") || x.isWord("BOTH"))
                         fail(QStringLiteral("TRIM with LEADING, TRAILING, BOTH or FROM is not supported"));
             requireArgs(name, args, 1, 1);
-            append(out, call(QStringLiteral("ORA_TRIM"), args));
+            append(out, call(server ? QStringLiteral("R10_ORA.TRIM") : QStringLiteral("ORA_TRIM"), args));
         } else {
             requireArgs(name, args, 1, 1);
-            append(out, call(QStringLiteral("ORA_") + name, args));
+            append(out, call(server ? name : QStringLiteral("ORA_") + name, args));
         }
     }
     return out;
@@ -931,7 +986,71 @@ Tokens rewriteLiterals(const Tokens &tokens)
     return out;
 }
 
+// ------------------------------------------------------------------ derived tables
+
+namespace {
+
+// Words that may follow a derived table where no alias was written.
+bool endsFromItem(const Token &t)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("WHERE"), QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("HAVING"),
+        QStringLiteral("UNION"), QStringLiteral("INTERSECT"), QStringLiteral("MINUS"), QStringLiteral("EXCEPT"),
+        QStringLiteral("JOIN"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("INNER"),
+        QStringLiteral("FULL"), QStringLiteral("CROSS"), QStringLiteral("ON"), QStringLiteral("CONNECT"),
+        QStringLiteral("START"), QStringLiteral("FETCH"), QStringLiteral("OFFSET"), QStringLiteral("FOR"),
+        QStringLiteral("LIMIT"), QStringLiteral("WINDOW"),
+    };
+    return t.kind == Token::Symbol || (t.kind == Token::Word && words.contains(t.upper()));
+}
+
+Tokens aliasLevel(const Tokens &tokens, int &serial)
+{
+    Tokens out;
+    const int n = int(tokens.size());
+    bool inFrom = false;
+    for (int i = 0; i < n; ++i) {
+        const Token &t = tokens[i];
+        if (t.isWord("FROM")) {
+            inFrom = true;
+        } else if (t.isWord("WHERE") || t.isWord("GROUP") || t.isWord("ORDER") || t.isWord("HAVING")
+                   || isSetOperator(t) || t.isWord("SELECT")) {
+            inFrom = false;
+        }
+        if (!t.isSymbol("(")) {
+            out.push_back(t);
+            continue;
+        }
+        const int close = closeOf(tokens, i);
+        const bool derived = inFrom && startsSubquery(tokens, i) && !out.empty()
+                             && (out.back().isWord("FROM") || out.back().isSymbol(",") || out.back().isWord("JOIN"));
+        out.push_back(t);
+        append(out, aliasLevel(slice(tokens, i + 1, close), serial));
+        out.push_back(tokens[close]);
+        i = close;
+        if (derived && (i + 1 >= n || endsFromItem(tokens[i + 1])))
+            out.push_back(Token::word(QStringLiteral("R10_DERIVED_%1").arg(++serial)));
+    }
+    return out;
+}
+
+} // namespace
+
+Tokens rewriteDerivedTableAliases(const Tokens &tokens)
+{
+    int serial = 0;
+    return aliasLevel(tokens, serial);
+}
+
 } // namespace sql
+
+QString serverFunctionName(const QString &qualifiedUpperName)
+{
+    const QStringList parts = qualifiedUpperName.split(QLatin1Char('.'));
+    if (parts.size() == 3)
+        return parts[0] + QLatin1Char('.') + parts[1] + QStringLiteral("__") + parts[2];
+    return qualifiedUpperName;
+}
 
 // ------------------------------------------------------------------ adapter
 
@@ -970,19 +1089,18 @@ Translation translateOracle(const QString &oracleText, const AdapterContext &con
                 password = password.mid(1, password.size() - 2);
             if (password.isEmpty())
                 fail(QStringLiteral("SET ROLE without a password"));
-            result.sql = render({Token::word(QStringLiteral("SELECT")), Token::quoted(QStringLiteral("SET_ROLE")),
-                                 Token::symbol(QStringLiteral("(")), Token{Token::String, name},
-                                 Token::symbol(QStringLiteral(",")), Token{Token::String, password},
-                                 Token::symbol(QStringLiteral(")"))});
+            result.sql = render(setRoleCall(name, password, context, &result.leadingValues), true);
             return result;
         }
         Tokens tokens = tokenize(oracleText);
-        tokens = rewriteStatement(tokens, context, &result.sensitive);
+        tokens = rewriteStatement(tokens, context, &result.sensitive, &result.leadingValues);
         tokens = rewriteNames(tokens, context);
         tokens = rewriteOuterJoins(tokens);
-        tokens = rewriteConcat(tokens);
-        tokens = rewriteFunctions(tokens);
+        tokens = rewriteConcat(tokens, context.target);
+        tokens = rewriteFunctions(tokens, context.target);
         tokens = rewriteLiterals(tokens);
+        if (context.target == SqlTarget::Postgres)
+            tokens = rewriteDerivedTableAliases(tokens);
         for (const Token &t : tokens)
             if (t.kind == Token::OuterMark)
                 fail(QStringLiteral("Outer-join mark (+) outside the WHERE clause of a comma join is not supported"));

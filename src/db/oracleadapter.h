@@ -5,25 +5,39 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 
 namespace db {
 
-/// What the embedded server adds to the dialect: its stored programs and the tables
-/// it keeps under another name.
+/// The database an Oracle text is translated for. The rewrites are shared; what the
+/// two spell differently (null-safe comparison, helper functions, stored program names,
+/// derived-table aliases) is emitted per target.
+enum class SqlTarget { Sqlite, Postgres };
+
+/// What the server adds to the dialect: its stored programs and the tables it keeps
+/// under another name.
 struct AdapterContext
 {
     QStringList storedPrograms; ///< qualified upper-case names, e.g. "KORVA.PKG_KORVA.GET_EMPRESA"
     std::function<QString(const QString &qualifiedUpperName)> redirectTable;
+    SqlTarget target = SqlTarget::Sqlite;
 };
 
-/// An Oracle text made ready for SQLite.
+/// An Oracle text made ready for the target.
 struct Translation
 {
     QString sql;            ///< with positional placeholders
-    QStringList parameters; ///< parameter name of each placeholder, in order
+    QStringList parameters; ///< parameter name of each placeholder after the leading values, in order
+    /// Values bound to the first placeholders, before the named parameters: on a server
+    /// the role's name and password travel so, never inside the statement text.
+    QVariantList leadingValues;
     bool sensitive = false; ///< carries a secret (a role password): never show the text
 };
+
+/// The server function that stands for an Oracle stored program: a package's routine
+/// "SCHEMA.PACKAGE.ROUTINE" is "SCHEMA.PACKAGE__ROUTINE", a schema-level one keeps its name.
+QString serverFunctionName(const QString &qualifiedUpperName);
 
 namespace sql {
 
@@ -31,22 +45,26 @@ namespace sql {
 // naming the construct it cannot translate.
 
 /// SET ROLE r IDENTIFIED BY p, BEGIN call; ... END;, DELETE without FROM, a final ';'.
-Tokens rewriteStatement(const Tokens &tokens, const AdapterContext &context, bool *sensitive = nullptr);
+/// On a server the role's name and password go to *leading (bound values), not the text.
+Tokens rewriteStatement(const Tokens &tokens, const AdapterContext &context, bool *sensitive = nullptr,
+                        QVariantList *leading = nullptr);
 /// Stored programs (with or without parentheses), redirected tables, SYSDATE, USER, DUAL.
 Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context);
 /// (+) marks in the WHERE of comma joins become LEFT JOIN ... ON.
 Tokens rewriteOuterJoins(const Tokens &tokens);
 /// || becomes ORA_CONCAT(...) with Oracle's precedence (that of + and -) and null as '';
 /// division is made decimal, as NUMBER divides.
-Tokens rewriteConcat(const Tokens &tokens);
+Tokens rewriteConcat(const Tokens &tokens, SqlTarget target = SqlTarget::Sqlite);
 /// DECODE, NVL, NVL2, SUBSTR, TO_CHAR, TO_DATE, TO_NUMBER, TRIM, UPPER, LOWER, MINUS.
-Tokens rewriteFunctions(const Tokens &tokens);
+Tokens rewriteFunctions(const Tokens &tokens, SqlTarget target = SqlTarget::Sqlite);
 /// '' is NULL; a 'dd/mm/yyyy' text compared with a value becomes the stored 'yyyy-mm-dd'.
 Tokens rewriteLiterals(const Tokens &tokens);
+/// A derived table in FROM without an alias gets one (PostgreSQL 15 requires it).
+Tokens rewriteDerivedTableAliases(const Tokens &tokens);
 
 } // namespace sql
 
-/// Translates Oracle SQL texts for SQLite and caches the results.
+/// Translates Oracle SQL texts for the context's target and caches the results.
 class OracleAdapter
 {
 public:

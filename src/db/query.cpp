@@ -4,6 +4,7 @@
 #include "db/errors.h"
 #include "db/oracleadapter.h"
 #include "db/oraclefunctions.h"
+#include "db/postgres.h"
 #include "db/sqltokenizer.h"
 #include "db/statementcache.h"
 
@@ -309,6 +310,7 @@ static Run runStatement(Connection &connection, const QString &text, std::vector
     run.statement = text;
     if (!connection.connected())
         throw DatabaseError(QStringLiteral("The connection is not open"), text);
+    connection.reconnectIfLost();
     for (const auto &p : params)
         if (!p->isBound())
             throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(p->name()), text);
@@ -319,13 +321,18 @@ static Run runStatement(Connection &connection, const QString &text, std::vector
         throw DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name), text);
     };
 
-    if (connection.isEmbedded()) {
+    if (connection.translates()) {
         const Translation &translation = connection.translate(text);
         if (translation.sensitive)
             run.statement = QStringLiteral("SET ROLE ***");
         run.query = &connection.statementCache().prepared(translation.sql, run.statement);
-        for (int i = 0; i < int(translation.parameters.size()); ++i)
-            run.query->bindValue(i, embeddedValue(find(translation.parameters.at(i))));
+        const int leading = int(translation.leadingValues.size());
+        for (int i = 0; i < leading; ++i)
+            run.query->bindValue(i, translation.leadingValues.at(i));
+        for (int i = 0; i < int(translation.parameters.size()); ++i) {
+            const Param &p = find(translation.parameters.at(i));
+            run.query->bindValue(leading + i, connection.isEmbedded() ? embeddedValue(p) : p.value());
+        }
     } else {
         run.ownQuery = std::make_unique<QSqlQuery>(connection.database());
         run.query = run.ownQuery.get();
@@ -362,7 +369,13 @@ void Query::open()
 
     std::vector<SourceType> sources(columns);
     std::vector<bool> declared(columns, false);
-    if (d->connection->isEmbedded()) {
+    if (d->connection->isPostgres()) {
+        for (int c = 0; c < columns; ++c) {
+            const QSqlField field = record.field(c);
+            sources[c] = postgres::sourceType(field.typeID(), field.length(), field.precision());
+            declared[c] = sources[c].type != DataType::Unknown;
+        }
+    } else if (d->connection->isEmbedded()) {
         sqlite3_stmt *stmt = nullptr;
         const QVariant handle = q.result() ? q.result()->handle() : QVariant();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
@@ -400,7 +413,7 @@ void Query::open()
         if (!declared[c])
             sources[c].type = deducedType(d->rows, c);
         Field f;
-        f.m_name = record.fieldName(c);
+        f.m_name = d->connection->isPostgres() ? postgres::columnName(record.fieldName(c)) : record.fieldName(c);
         f.m_source = sources[c];
         f.m_type = d->connection->mappingRules().map(sources[c]);
         f.m_index = c;

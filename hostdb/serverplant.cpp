@@ -1,0 +1,603 @@
+#include "hostdb/serverplant.h"
+
+#include "db/connection.h"
+#include "db/oracleadapter.h"
+#include "hostdb/demogenerator.h"
+#include "hostdb/plantsession.h"
+#include "hostdb/schema.h"
+#include "hostdb/sqlitestatement.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace hostdb {
+
+namespace {
+
+const char *const kRole = "KORVA_USER";
+
+/// One administrator's connection to the server. Errors throw PlantError with the
+/// server's message.
+class AdminSession
+{
+public:
+    explicit AdminSession(const QString &connInfo)
+    {
+        QString info = connInfo;
+        if (!info.contains(QLatin1String("connect_timeout")))
+            info += QStringLiteral(" connect_timeout=10");
+        m_conn = PQconnectdb(info.toUtf8().constData());
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            const QString message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            PQfinish(m_conn);
+            throw PlantError(QStringLiteral("Cannot connect to the server: %1").arg(message));
+        }
+        exec(QStringLiteral("SET client_min_messages = warning"));
+    }
+    ~AdminSession() { PQfinish(m_conn); }
+    AdminSession(const AdminSession &) = delete;
+    AdminSession &operator=(const AdminSession &) = delete;
+
+    void exec(const QString &sql, const QStringList &values = {})
+    {
+        std::vector<QByteArray> bytes;
+        std::vector<const char *> pointers;
+        for (const QString &v : values) {
+            bytes.push_back(v.toUtf8());
+            pointers.push_back(v.isNull() ? nullptr : bytes.back().constData());
+        }
+        // Re-point after the vector stopped growing.
+        for (size_t i = 0, k = 0; i < size_t(values.size()); ++i)
+            if (!values[int(i)].isNull())
+                pointers[i] = bytes[k++].constData();
+        PGresult *result = values.isEmpty()
+                               ? PQexec(m_conn, sql.toUtf8().constData())
+                               : PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()), nullptr,
+                                              pointers.data(), nullptr, nullptr, 0);
+        check(result, sql);
+        PQclear(result);
+    }
+
+    QString scalar(const QString &sql)
+    {
+        PGresult *result = PQexec(m_conn, sql.toUtf8().constData());
+        check(result, sql);
+        const QString value = PQntuples(result) > 0 && !PQgetisnull(result, 0, 0)
+                                  ? QString::fromUtf8(PQgetvalue(result, 0, 0))
+                                  : QString();
+        PQclear(result);
+        return value;
+    }
+
+    /// COPY table (columns) FROM STDIN in text format, one line per row.
+    void copy(const QString &table, const QStringList &columns, const std::function<bool(QByteArray &)> &nextLine)
+    {
+        const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", ")));
+        PGresult *result = PQexec(m_conn, sql.toUtf8().constData());
+        if (PQresultStatus(result) != PGRES_COPY_IN) {
+            check(result, sql);
+            PQclear(result);
+            throw PlantError(QStringLiteral("COPY did not start: %1").arg(sql));
+        }
+        PQclear(result);
+        QByteArray buffer;
+        QByteArray line;
+        bool more = true;
+        while (more) {
+            line.clear();
+            more = nextLine(line);
+            if (more)
+                buffer += line;
+            if (buffer.size() > (1 << 20) || (!more && !buffer.isEmpty())) {
+                if (PQputCopyData(m_conn, buffer.constData(), int(buffer.size())) != 1)
+                    throw PlantError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+                buffer.clear();
+            }
+        }
+        if (PQputCopyEnd(m_conn, nullptr) != 1)
+            throw PlantError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        result = PQgetResult(m_conn);
+        check(result, sql);
+        PQclear(result);
+        while ((result = PQgetResult(m_conn)))
+            PQclear(result);
+    }
+
+private:
+    void check(PGresult *result, const QString &sql)
+    {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
+            return;
+        const QString message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        PQclear(result);
+        throw PlantError(QStringLiteral("%1 (in: %2)").arg(message, sql.left(200)));
+    }
+
+    PGconn *m_conn = nullptr;
+};
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString quoteLiteral(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+// A value of the COPY text format.
+void appendCopyValue(QByteArray &line, sqlite3_stmt *row, int column)
+{
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL: line += "\\N"; return;
+    case SQLITE_INTEGER: line += QByteArray::number(sqlite3_column_int64(row, column)); return;
+    case SQLITE_FLOAT: line += QByteArray::number(sqlite3_column_double(row, column), 'g', 15); return;
+    case SQLITE_BLOB: {
+        const QByteArray blob(static_cast<const char *>(sqlite3_column_blob(row, column)),
+                              sqlite3_column_bytes(row, column));
+        line += "\\\\x" + blob.toHex();
+        return;
+    }
+    default: {
+        const QByteArray text(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                              sqlite3_column_bytes(row, column));
+        for (char c : text) {
+            switch (c) {
+            case '\\': line += "\\\\"; break;
+            case '\t': line += "\\t"; break;
+            case '\n': line += "\\n"; break;
+            case '\r': line += "\\r"; break;
+            default: line += c; break;
+            }
+        }
+    }
+    }
+}
+
+// The stored password hash (PBKDF2-HMAC-SHA256) as the server's SCRAM verifier: SCRAM's
+// salted password is exactly that key, so the server checks the same password without
+// ever having seen it.
+QString scramVerifier(const QByteArray &salt, int iterations, const QByteArray &saltedPassword)
+{
+    const QByteArray clientKey =
+        QMessageAuthenticationCode::hash("Client Key", saltedPassword, QCryptographicHash::Sha256);
+    const QByteArray storedKey = QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
+    const QByteArray serverKey =
+        QMessageAuthenticationCode::hash("Server Key", saltedPassword, QCryptographicHash::Sha256);
+    return QStringLiteral("SCRAM-SHA-256$%1:%2$%3:%4")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(storedKey.toBase64()),
+             QString::fromLatin1(serverKey.toBase64()));
+}
+
+QStringList plantSchemas()
+{
+    return schemaNames();
+}
+
+// The server's programs. Every one that reads the plant runs with the caller's rights,
+// so the row-level gate of the application role applies inside it too.
+const char *const kFunctions = R"SQL(
+CREATE FUNCTION KORVA_AUTH.PBKDF2_CONFERE(SENHA TEXT, SAL BYTEA, ITERACOES INTEGER, CHAVE BYTEA)
+RETURNS BOOLEAN LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, korva_auth AS $$
+DECLARE
+  k BYTEA := convert_to(senha, 'UTF8');
+  u BYTEA;
+  t BIT(256);
+BEGIN
+  IF length(chave) <> 32 THEN RETURN FALSE; END IF;
+  u := hmac(sal || '\x00000001'::BYTEA, k, 'sha256');
+  t := ('x' || encode(u, 'hex'))::BIT(256);
+  FOR i IN 2..iteracoes LOOP
+    u := hmac(u, k, 'sha256');
+    t := t # ('x' || encode(u, 'hex'))::BIT(256);
+  END LOOP;
+  RETURN t = ('x' || encode(chave, 'hex'))::BIT(256);
+END $$;
+
+CREATE FUNCTION KORVA_AUTH.SET_ROLE(PAPEL_PEDIDO TEXT, SENHA TEXT) RETURNS VOID
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, korva_auth AS $$
+DECLARE
+  nome_papel TEXT := upper(btrim(papel_pedido));
+  p korva_auth.papel%ROWTYPE;
+BEGIN
+  SELECT pp.* INTO p FROM korva_auth.papel pp
+    JOIN korva_auth.papel_usuario pu ON pu.papel = pp.nome
+   WHERE pp.nome = nome_papel AND pu.usuario = session_user::TEXT;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'ORA-01924: role ''%'' not granted or does not exist', nome_papel;
+  END IF;
+  IF senha IS NULL OR NOT korva_auth.pbkdf2_confere(senha, p.salt, p.iteracoes, p.hash) THEN
+    RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''%''', nome_papel;
+  END IF;
+  DELETE FROM korva_auth.sessao_papel s
+   WHERE s.pid = pg_backend_pid()
+      OR NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.inicio);
+  INSERT INTO korva_auth.sessao_papel (pid, inicio, papel)
+  SELECT pg_backend_pid(), a.backend_start, nome_papel FROM pg_stat_activity a WHERE a.pid = pg_backend_pid();
+END $$;
+
+CREATE FUNCTION KORVA_AUTH.PAPEL_ATIVO() RETURNS BOOLEAN
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, korva_auth AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM korva_auth.sessao_papel s JOIN pg_stat_activity a
+              ON a.pid = s.pid AND a.backend_start = s.inicio
+             WHERE s.pid = pg_backend_pid()) THEN
+    RETURN TRUE;
+  END IF;
+  RAISE EXCEPTION 'ORA-01031: insufficient privileges';
+END $$;
+
+CREATE FUNCTION KORVA_AUTH.LADO(LADO TEXT) RETURNS TEXT LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE l TEXT := upper(btrim(coalesce(lado, 'AB')));
+BEGIN
+  IF l IN ('A', 'B', 'AB') THEN RETURN l; END IF;
+  RAISE EXCEPTION 'ORA-20001: lado inválido: %', lado;
+END $$;
+
+CREATE FUNCTION KORVA.SET_NLS_PARAMETERS() RETURNS VOID LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM korva_auth.papel_ativo();
+  -- Day before month when a text is read as a date, as NLS_DATE_FORMAT DD/MM/YYYY.
+  PERFORM set_config('datestyle', 'ISO, DMY', false);
+  PERFORM set_config('r10.nls_date_format', 'DD/MM/YYYY', false);
+END $$;
+
+CREATE FUNCTION KORVA.PKG_KORVA__SET_EMPRESA(CODIGO NUMERIC) RETURNS VOID LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM korva_auth.papel_ativo();
+  PERFORM set_config('r10.empresa', coalesce(codigo::TEXT, ''), false);
+END $$;
+
+CREATE FUNCTION KORVA.PKG_KORVA__GET_EMPRESA() RETURNS NUMERIC LANGUAGE sql STABLE AS $$
+  SELECT NULLIF(current_setting('r10.empresa', true), '')::NUMERIC
+$$;
+
+CREATE FUNCTION KORVA.PERMISSAO_EMPRESA(CODIGO NUMERIC) RETURNS INTEGER LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN EXISTS (SELECT 1 FROM korva.usuario_empresa ue
+                            WHERE ue.usuario = session_user::TEXT AND ue.codigo_empresa = codigo)
+              THEN 1 ELSE 0 END
+$$;
+
+CREATE FUNCTION KORVA_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO(REGISTRO NUMERIC, LADO TEXT DEFAULT 'AB')
+RETURNS VARCHAR LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  l TEXT := korva_auth.lado(lado);
+  resultado VARCHAR;
+BEGIN
+  IF registro IS NULL THEN RETURN NULL; END IF;
+  SELECT string_agg(d.sigla, '/' ORDER BY d.prioridade NULLS FIRST, d.sigla COLLATE "C") INTO resultado
+    FROM korva_pec.registro_abate r
+    JOIN korva_pec.destino_abate d ON d.ativo = 1 AND d.tipo_destino = 'P'
+    LEFT JOIN korva_pec.tipificacao_gado t ON t.id_tipificacao_gado = r.id_tipificacao
+   WHERE r.id_registro_abate = registro
+     AND coalesce(t.graxaria, 0) <> 1
+     AND (coalesce(d.classificacao_rastreabilidade, 'N') <> 'S' OR r.id_dia IS NOT NULL)
+     AND NOT EXISTS (SELECT 1 FROM korva_pec.historico_anomalia ha
+                       JOIN korva_pec.motivo_desclassificacao_destino md
+                         ON md.id_motivo_desclassificacao = ha.id_motivo_desclassificacao
+                      WHERE ha.id_registro_abate = r.id_registro_abate
+                        AND md.id_destino_abate = d.id_destino_abate
+                        AND (l = 'AB' OR ha.banda IS NULL OR ha.banda = l));
+  RETURN resultado;
+END $$;
+
+CREATE FUNCTION KORVA_PEC.PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL(
+  REGISTRO NUMERIC, PONTO TEXT, MOTIVO NUMERIC, DISTINTO NUMERIC, LADO TEXT)
+RETURNS VARCHAR LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  l TEXT := korva_auth.lado(lado);
+  resultado VARCHAR;
+BEGIN
+  IF registro IS NULL OR ponto IS NULL THEN RETURN NULL; END IF;
+  SELECT string_agg(x.codigo::TEXT, ',' ORDER BY x.ordem) INTO resultado
+    FROM (SELECT md.codigo,
+                 row_number() OVER (ORDER BY ha.data_hora NULLS FIRST, ha.id_historico_anomalia) ordem,
+                 row_number() OVER (PARTITION BY md.codigo
+                                    ORDER BY ha.data_hora NULLS FIRST, ha.id_historico_anomalia) vez
+            FROM korva_pec.historico_anomalia ha
+            JOIN korva_pec.ponto_controle pc ON pc.id_ponto_controle = ha.id_ponto_controle
+            JOIN korva_pec.motivo_desclassificacao md
+              ON md.id_motivo_desclassificacao = ha.id_motivo_desclassificacao
+           WHERE ha.id_registro_abate = registro AND pc.sigla = upper(btrim(ponto))
+             AND (coalesce(motivo, 0) = 0 OR ha.id_motivo_desclassificacao = motivo)
+             AND (l = 'AB' OR ha.banda IS NULL OR ha.banda = l)) x
+   WHERE coalesce(distinto, 0) <> 1 OR x.vez = 1;
+  RETURN resultado;
+END $$;
+
+CREATE FUNCTION KORVA_PEC.PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE(LOTE NUMERIC) RETURNS VARCHAR
+LANGUAGE sql STABLE AS $$
+  SELECT p.nome FROM korva_pec.lote_abate l
+    JOIN korva_pec.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
+    JOIN korva_pec.pecuarista p ON p.id_pecuarista = o.id_pecuarista
+   WHERE l.id_lote_abate = lote LIMIT 1
+$$;
+
+CREATE FUNCTION KORVA_PEC.PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE(LOTE NUMERIC) RETURNS VARCHAR
+LANGUAGE sql STABLE AS $$
+  SELECT p.nome FROM korva_pec.lote_abate l
+    JOIN korva_pec.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
+    JOIN korva_pec.propriedade_rural p ON p.id_propriedade_rural = o.id_propriedade_rural
+   WHERE l.id_lote_abate = lote LIMIT 1
+$$;
+)SQL";
+
+// Oracle's meaning of the built-ins the adapter cannot spell with the server's own
+// (one expression each, so the planner inlines them).
+const char *const kOracleFunctions = R"SQL(
+CREATE FUNCTION R10_ORA.POSICAO(T TEXT, INICIO NUMERIC) RETURNS INTEGER LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN trunc(inicio) = 0 THEN 1
+              WHEN inicio < 0 THEN length(t) + trunc(inicio)::INTEGER + 1
+              ELSE trunc(inicio)::INTEGER END
+$$;
+CREATE FUNCTION R10_ORA.SUBSTR(T TEXT, INICIO NUMERIC) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN r10_ora.posicao(t, inicio) < 1 THEN NULL
+              ELSE NULLIF(substr(t, r10_ora.posicao(t, inicio)), '') END
+$$;
+CREATE FUNCTION R10_ORA.SUBSTR(T TEXT, INICIO NUMERIC, TAMANHO NUMERIC) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN trunc(tamanho) < 1 OR r10_ora.posicao(t, inicio) < 1 THEN NULL
+              ELSE NULLIF(substr(t, r10_ora.posicao(t, inicio), trunc(tamanho)::INTEGER), '') END
+$$;
+CREATE FUNCTION R10_ORA.TO_CHAR(N NUMERIC) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$
+  SELECT regexp_replace(trim_scale(n)::TEXT, '^(-?)0\.', '\1.')
+$$;
+CREATE FUNCTION R10_ORA.TO_CHAR(N DOUBLE PRECISION) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$
+  SELECT r10_ora.to_char(n::NUMERIC)
+$$;
+CREATE FUNCTION R10_ORA.TO_CHAR(D TIMESTAMP) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$
+  SELECT to_char(d, 'DD/MM/YYYY')
+$$;
+CREATE FUNCTION R10_ORA.TO_CHAR(T TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$ SELECT t $$;
+CREATE FUNCTION R10_ORA.TO_DATE(T TEXT, FORMATO TEXT) RETURNS TIMESTAMP(0) LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN NULLIF(btrim(t), '') IS NULL THEN NULL
+              WHEN t ~ '^\d{4}-\d{2}-\d{2}' THEN t::TIMESTAMP(0)
+              ELSE to_timestamp(t, formato)::TIMESTAMP(0) END
+$$;
+CREATE FUNCTION R10_ORA.TO_DATE(T TEXT) RETURNS TIMESTAMP(0) LANGUAGE sql STABLE AS $$
+  SELECT r10_ora.to_date(t, 'DD/MM/YYYY')
+$$;
+CREATE FUNCTION R10_ORA.TO_DATE(D TIMESTAMP, FORMATO TEXT) RETURNS TIMESTAMP(0) LANGUAGE sql IMMUTABLE AS $$
+  SELECT d::TIMESTAMP(0)
+$$;
+CREATE FUNCTION R10_ORA.TO_NUMBER(T TEXT) RETURNS NUMERIC LANGUAGE sql IMMUTABLE AS $$
+  SELECT NULLIF(btrim(t), '')::NUMERIC
+$$;
+CREATE FUNCTION R10_ORA.TO_NUMBER(N NUMERIC) RETURNS NUMERIC LANGUAGE sql IMMUTABLE AS $$ SELECT n $$;
+CREATE FUNCTION R10_ORA.TRIM(T TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(btrim(t), '') $$;
+CREATE FUNCTION R10_ORA.TRIM(N NUMERIC) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$ SELECT r10_ora.to_char(n) $$;
+)SQL";
+
+QString sessionListTable()
+{
+    return serverDdl(schema::sessionListTableDdl());
+}
+
+} // namespace
+
+QString serverDdl(const QString &oracleDdl)
+{
+    QString ddl = oracleDdl;
+    static const QRegularExpression number(QStringLiteral(R"(\bNUMBER\b)"));
+    static const QRegularExpression varchar(QStringLiteral(R"(\bVARCHAR2\b)"));
+    static const QRegularExpression date(QStringLiteral(R"(\bDATE\b)"));
+    static const QRegularExpression blob(QStringLiteral(R"(\bBLOB\b)"));
+    static const QRegularExpression temp(QStringLiteral(R"(\btemp\.)"));
+    ddl.replace(number, QStringLiteral("NUMERIC"));
+    ddl.replace(varchar, QStringLiteral("VARCHAR"));
+    ddl.replace(date, QStringLiteral("TIMESTAMP(0)"));
+    ddl.replace(blob, QStringLiteral("BYTEA"));
+    ddl.replace(temp, QString());
+    return ddl;
+}
+
+void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, bool replace)
+{
+    AdminSession server(adminConnInfo);
+    const QStringList schemas = plantSchemas();
+    const QStringList ownSchemas = schemas + QStringList{QStringLiteral("KORVA_AUTH"), QStringLiteral("R10_ORA")};
+    for (const QString &schemaName : ownSchemas) {
+        const bool exists = !server.scalar(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = lower(%1)")
+                                               .arg(quoteLiteral(schemaName)))
+                                 .isEmpty();
+        if (exists && !replace)
+            throw PlantError(QStringLiteral("The server database already holds a plant (schema %1)").arg(schemaName));
+    }
+
+    server.exec(QStringLiteral("BEGIN"));
+    for (const QString &schemaName : ownSchemas)
+        server.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schemaName));
+    server.exec(QStringLiteral("CREATE SCHEMA KORVA_AUTH; CREATE SCHEMA R10_ORA"));
+    server.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pgcrypto WITH SCHEMA KORVA_AUTH"));
+    server.exec(QStringLiteral(
+        "CREATE TABLE KORVA_AUTH.PAPEL (NOME VARCHAR(30) PRIMARY KEY, SALT BYTEA NOT NULL, "
+        "ITERACOES INTEGER NOT NULL, HASH BYTEA NOT NULL);"
+        "CREATE TABLE KORVA_AUTH.PAPEL_USUARIO (USUARIO VARCHAR(30), PAPEL VARCHAR(30), PRIMARY KEY (USUARIO, PAPEL));"
+        "CREATE TABLE KORVA_AUTH.SESSAO_PAPEL (PID INTEGER PRIMARY KEY, INICIO TIMESTAMPTZ NOT NULL, "
+        "PAPEL VARCHAR(30) NOT NULL)"));
+
+    // Tables, then rows (from the file, so both backends hold the same plant), then indexes.
+    QStringList indexes;
+    for (const QString &schemaName : schemas) {
+        server.exec(QStringLiteral("CREATE SCHEMA %1").arg(schemaName));
+        server.exec(QStringLiteral("SET search_path = %1").arg(schemaName));
+        for (const QString &statement : schema::schemaDdl(schemaName)) {
+            if (statement.startsWith(QLatin1String("CREATE INDEX")))
+                indexes << QStringLiteral("SET search_path = %1; %2").arg(schemaName, serverDdl(statement));
+            else
+                server.exec(serverDdl(statement));
+        }
+        server.exec(QStringLiteral("RESET search_path"));
+        SqliteStatement tables(plant.handle(),
+                               QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' "
+                                              "AND name NOT LIKE 'sqlite_%' ORDER BY name")
+                                   .arg(schemaName));
+        while (tables.step()) {
+            const QString table = tables.textValue(0);
+            SqliteStatement rows(plant.handle(), QStringLiteral("SELECT * FROM %1.%2").arg(schemaName, table));
+            QStringList columns;
+            for (int c = 0; c < sqlite3_column_count(rows.get()); ++c)
+                columns << QString::fromUtf8(sqlite3_column_name(rows.get(), c));
+            server.copy(schemaName + QLatin1Char('.') + table, columns, [&](QByteArray &line) {
+                if (!rows.step())
+                    return false;
+                for (int c = 0; c < columns.size(); ++c) {
+                    if (c)
+                        line += '\t';
+                    appendCopyValue(line, rows.get(), c);
+                }
+                line += '\n';
+                return true;
+            });
+        }
+    }
+    for (const QString &index : indexes)
+        server.exec(index);
+    server.exec(QStringLiteral("RESET search_path"));
+
+    // The application role: one server role holds the read grants; whether a session
+    // may use them is decided per session by KORVA_AUTH.SET_ROLE (password) and checked
+    // by a row-level policy on every plant table.
+    const QString role = quoteIdentifier(QLatin1String(kRole));
+    server.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                               "CREATE ROLE %2 NOLOGIN; END IF; END $$")
+                    .arg(QLatin1String(kRole), role));
+    server.exec(QString::fromUtf8(kFunctions));
+    server.exec(QString::fromUtf8(kOracleFunctions));
+    server.exec(QStringLiteral("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA KORVA_AUTH FROM PUBLIC; "
+                               "GRANT USAGE ON SCHEMA KORVA_AUTH, R10_ORA TO PUBLIC; "
+                               "GRANT EXECUTE ON FUNCTION KORVA_AUTH.SET_ROLE(TEXT, TEXT), KORVA_AUTH.PAPEL_ATIVO(), "
+                               "KORVA_AUTH.LADO(TEXT) TO PUBLIC"));
+    for (const QString &schemaName : schemas) {
+        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2")
+                        .arg(schemaName, role));
+        server.exec(QStringLiteral(
+                        "DO $$ DECLARE t RECORD; BEGIN "
+                        "FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = lower('%1') LOOP "
+                        "EXECUTE format('ALTER TABLE %1.%I ENABLE ROW LEVEL SECURITY', t.tablename); "
+                        "EXECUTE format('CREATE POLICY papel_ativo ON %1.%I FOR SELECT "
+                        "USING ((SELECT korva_auth.papel_ativo()))', t.tablename); "
+                        "END LOOP; END $$")
+                        .arg(schemaName));
+    }
+
+    // Users: login roles with the file's password hashes as SCRAM verifiers.
+    const QString database = server.scalar(QStringLiteral("SELECT current_database()"));
+    server.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(quoteIdentifier(database)));
+    {
+        SqliteStatement roles(plant.handle(), QStringLiteral("SELECT NOME, SALT, ITERACOES, HASH FROM main.PAPEL"));
+        while (roles.step())
+            server.exec(QStringLiteral("INSERT INTO KORVA_AUTH.PAPEL (NOME, SALT, ITERACOES, HASH) "
+                                       "VALUES ($1, decode($2, 'hex'), $3::INTEGER, decode($4, 'hex'))"),
+                        {roles.textValue(0), QString::fromLatin1(roles.blobValue(1).toHex()),
+                         QString::number(roles.intValue(2)), QString::fromLatin1(roles.blobValue(3).toHex())});
+        SqliteStatement members(plant.handle(), QStringLiteral("SELECT USUARIO, PAPEL FROM main.PAPEL_USUARIO"));
+        while (members.step())
+            server.exec(QStringLiteral("INSERT INTO KORVA_AUTH.PAPEL_USUARIO (USUARIO, PAPEL) VALUES ($1, $2)"),
+                        {members.textValue(0), members.textValue(1)});
+    }
+    SqliteStatement users(plant.handle(), QStringLiteral("SELECT U.NOME, U.SALT, U.ITERACOES, U.HASH, "
+                                                         "EXISTS (SELECT 1 FROM main.PAPEL_USUARIO P "
+                                                         "WHERE P.USUARIO = U.NOME AND P.PAPEL = '%1') "
+                                                         "FROM main.USUARIO U ORDER BY U.NOME")
+                                              .arg(QLatin1String(kRole)));
+    while (users.step()) {
+        const QString name = users.textValue(0);
+        const QString verifier =
+            scramVerifier(users.blobValue(1), int(users.intValue(2)), users.blobValue(3));
+        // Roles belong to the whole server: a user already there gets the file's password.
+        server.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
+                                   "CREATE ROLE %2 LOGIN; END IF; END $$")
+                        .arg(quoteLiteral(name), quoteIdentifier(name)));
+        server.exec(QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD %2").arg(quoteIdentifier(name), quoteLiteral(verifier)));
+        server.exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2")
+                        .arg(quoteIdentifier(database), quoteIdentifier(name)));
+        if (users.intValue(4))
+            server.exec(QStringLiteral("GRANT %1 TO %2").arg(role, quoteIdentifier(name)));
+    }
+    server.exec(QStringLiteral("COMMIT"));
+    server.exec(QStringLiteral("ANALYZE"));
+}
+
+QString ServerPlant::clientConnInfo(const QString &adminConnInfo)
+{
+    static const QRegularExpression credentials(QStringLiteral(R"((^|\s)(user|password)\s*=\s*('[^']*'|\S+))"));
+    QString info = adminConnInfo;
+    info.remove(credentials);
+    return info.simplified();
+}
+
+QString ServerPlant::createDatabase(const QString &adminConnInfo, const QString &name)
+{
+    AdminSession server(adminConnInfo);
+    server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoteIdentifier(name)));
+    static const QRegularExpression dbname(QStringLiteral(R"((^|\s)dbname\s*=\s*('[^']*'|\S+))"));
+    QString info = adminConnInfo;
+    info.remove(dbname);
+    return info.simplified() + QStringLiteral(" dbname=") + name;
+}
+
+void ServerPlant::dropDatabase(const QString &adminConnInfo, const QString &name)
+{
+    AdminSession server(adminConnInfo);
+    server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(name)));
+}
+
+void ServerPlant::exec(const QString &adminConnInfo, const QString &sql)
+{
+    AdminSession server(adminConnInfo);
+    server.exec(sql);
+}
+
+// ------------------------------------------------------------------ catalogue
+
+namespace {
+
+class PostgresCatalog : public db::ServerCatalog
+{
+public:
+    QStringList storedPrograms() const override
+    {
+        // The embedded server's programs; those of a package or schema exist as server
+        // functions (SET_ROLE and USER are spelled by the adapter itself).
+        QStringList names;
+        for (const QString &name : PlantSession::storedProgramNames())
+            if (name.contains(QLatin1Char('.')) && !names.contains(name))
+                names << name;
+        return names;
+    }
+    QString redirectTable(const QString &qualifiedUpperName) const override
+    {
+        // The list-filter table is a temporary table of each session: private to it,
+        // kept across commits, gone with the session.
+        if (qualifiedUpperName == QLatin1String("KORVA.CLAUSULA_IN"))
+            return QStringLiteral("PG_TEMP.CLAUSULA_IN");
+        return {};
+    }
+    QStringList sessionStatements() const override
+    {
+        return sessionListTable().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+};
+
+} // namespace
+
+void installServerCatalog()
+{
+    if (!std::dynamic_pointer_cast<PostgresCatalog>(db::serverCatalog()))
+        db::setServerCatalog(std::make_shared<PostgresCatalog>());
+}
+
+} // namespace hostdb

@@ -1,0 +1,167 @@
+#include "db/postgres.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QStringList>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+namespace db::postgres {
+
+namespace {
+
+// Splits "key=value key='quoted value'" as libpq does.
+QList<QPair<QString, QString>> connInfoPairs(const QString &text)
+{
+    QList<QPair<QString, QString>> pairs;
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        const int keyStart = i;
+        while (i < n && text.at(i) != u'=' && !text.at(i).isSpace())
+            ++i;
+        const QString key = text.mid(keyStart, i - keyStart).trimmed();
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        if (i >= n || text.at(i) != u'=')
+            break;
+        ++i;
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        QString value;
+        if (i < n && text.at(i) == u'\'') {
+            ++i;
+            while (i < n && text.at(i) != u'\'') {
+                if (text.at(i) == u'\\' && i + 1 < n)
+                    ++i;
+                value += text.at(i++);
+            }
+            ++i;
+        } else {
+            while (i < n && !text.at(i).isSpace()) {
+                if (text.at(i) == u'\\' && i + 1 < n)
+                    ++i;
+                value += text.at(i++);
+            }
+        }
+        if (!key.isEmpty())
+            pairs.append({key, value});
+    }
+    return pairs;
+}
+
+QString quotedOption(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return u'\'' + escaped + u'\'';
+}
+
+} // namespace
+
+void configure(QSqlDatabase &database, const QString &connInfo, const QString &userName, const QString &password)
+{
+    QStringList options;
+    bool timeout = false;
+    if (!connInfo.contains(QLatin1Char('='))) {
+        database.setDatabaseName(connInfo.trimmed());
+    } else {
+        for (const auto &[key, value] : connInfoPairs(connInfo)) {
+            if (key == QLatin1String("dbname"))
+                database.setDatabaseName(value);
+            else if (key == QLatin1String("host"))
+                database.setHostName(value);
+            else if (key == QLatin1String("port"))
+                database.setPort(value.toInt());
+            else if (key == QLatin1String("user") || key == QLatin1String("password"))
+                continue; // the host's user and password decide
+            else {
+                timeout = timeout || key == QLatin1String("connect_timeout");
+                options << key + u'=' + quotedOption(value);
+            }
+        }
+    }
+    if (!timeout)
+        options << QStringLiteral("connect_timeout=10");
+    database.setConnectOptions(options.join(QLatin1Char(';')));
+    database.setUserName(userName.trimmed().toUpper());
+    database.setPassword(password);
+}
+
+QString logonMessage(const QString &serverMessage)
+{
+    if (serverMessage.contains(QLatin1String("password authentication failed"))
+        || serverMessage.contains(QLatin1String("no password supplied"))
+        || (serverMessage.contains(QLatin1String("role \"")) && serverMessage.contains(QLatin1String("does not exist")))
+        || serverMessage.contains(QLatin1String("permission denied for database")))
+        return QStringLiteral("ORA-01017: invalid username/password; logon denied");
+    return serverMessage.trimmed();
+}
+
+bool connectionLost(const QSqlDatabase &database)
+{
+    if (!database.isValid() || !database.driver())
+        return false;
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    return !connection || PQstatus(connection) == CONNECTION_BAD;
+}
+
+SourceType sourceType(int typeOid, int length, int precision)
+{
+    // OIDs of the built-in types (pg_type.h): they are fixed across server versions.
+    enum : int {
+        Bool = 16, Bytea = 17, Name = 19, Int8 = 20, Int2 = 21, Int4 = 23, Text = 25, Oid = 26,
+        Float4 = 700, Float8 = 701, Unknown = 705, Bpchar = 1042, Varchar = 1043, Date = 1082,
+        Time = 1083, Timestamp = 1114, TimestampTz = 1184, Numeric = 1700,
+    };
+    SourceType s;
+    switch (typeOid) {
+    case Bool: s.type = DataType::Boolean; break;
+    case Bytea: s.type = DataType::Blob; break;
+    case Int2: s.type = DataType::Int16; break;
+    case Int4:
+    case Oid: s.type = DataType::Int32; break;
+    case Int8: s.type = DataType::Int64; break;
+    case Float4:
+    case Float8: s.type = DataType::Double; break;
+    case Numeric:
+        if (length > 0 && precision >= 0) {
+            s.precision = length;
+            s.scale = precision;
+            s.type = precision > 0 ? DataType::FmtBcd : DataType::Bcd;
+        } else {
+            // An unconstrained NUMERIC, as Oracle's NUMBER without precision.
+            s.type = DataType::FmtBcd;
+            s.precision = 38;
+        }
+        break;
+    case Name:
+    case Text:
+    case Unknown:
+    case Bpchar:
+    case Varchar:
+        s.type = DataType::String;
+        s.size = std::max(0, length);
+        break;
+    // Oracle's DATE carries a time of day: the plant keeps it as TIMESTAMP(0).
+    case Date:
+    case Timestamp:
+    case TimestampTz: s.type = DataType::DateTime; break;
+    case Time: s.type = DataType::String; break;
+    default: s.type = DataType::Unknown; break;
+    }
+    return s;
+}
+
+QString columnName(const QString &serverName)
+{
+    return serverName == serverName.toLower() ? serverName.toUpper() : serverName;
+}
+
+} // namespace db::postgres
