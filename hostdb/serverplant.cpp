@@ -187,8 +187,15 @@ QStringList plantSchemas()
     return schemaNames();
 }
 
-// The server's programs. Every one that reads the plant runs with the caller's rights,
-// so the row-level gate of the application role applies inside it too.
+// Where the rows of a plant schema are kept; the schema itself holds views of them that
+// only a session with the application role can read.
+QString dataSchema(const QString &schemaName)
+{
+    return schemaName + QStringLiteral("_DADOS");
+}
+
+// The server's programs. Those that read the plant run with their owner's rights on the
+// data schemas (as Oracle's definer-rights packages do) after checking the role gate.
 const char *const kFunctions = R"SQL(
 CREATE FUNCTION KORVA_AUTH.PBKDF2_CONFERE(SENHA TEXT, SAL BYTEA, ITERACOES INTEGER, CHAVE BYTEA)
 RETURNS BOOLEAN LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, korva_auth AS $$
@@ -226,15 +233,15 @@ BEGIN
    WHERE s.pid = pg_backend_pid()
       OR NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.inicio);
   INSERT INTO korva_auth.sessao_papel (pid, inicio, papel)
-  SELECT pg_backend_pid(), a.backend_start, nome_papel FROM pg_stat_activity a WHERE a.pid = pg_backend_pid();
+  SELECT pg_backend_pid(), a.backend_start, nome_papel FROM pg_stat_get_activity(pg_backend_pid()) a;
 END $$;
 
 CREATE FUNCTION KORVA_AUTH.PAPEL_ATIVO() RETURNS BOOLEAN
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, korva_auth AS $$
 BEGIN
-  IF EXISTS (SELECT 1 FROM korva_auth.sessao_papel s JOIN pg_stat_activity a
-              ON a.pid = s.pid AND a.backend_start = s.inicio
-             WHERE s.pid = pg_backend_pid()) THEN
+  IF EXISTS (SELECT 1 FROM korva_auth.sessao_papel s
+              WHERE s.pid = pg_backend_pid()
+                AND s.inicio = (SELECT a.backend_start FROM pg_stat_get_activity(pg_backend_pid()) a)) THEN
     RETURN TRUE;
   END IF;
   RAISE EXCEPTION 'ORA-01031: insufficient privileges';
@@ -265,28 +272,30 @@ CREATE FUNCTION KORVA.PKG_KORVA__GET_EMPRESA() RETURNS NUMERIC LANGUAGE sql STAB
   SELECT NULLIF(current_setting('r10.empresa', true), '')::NUMERIC
 $$;
 
-CREATE FUNCTION KORVA.PERMISSAO_EMPRESA(CODIGO NUMERIC) RETURNS INTEGER LANGUAGE sql STABLE AS $$
-  SELECT CASE WHEN EXISTS (SELECT 1 FROM korva.usuario_empresa ue
+CREATE FUNCTION KORVA.PERMISSAO_EMPRESA(CODIGO NUMERIC) RETURNS INTEGER LANGUAGE sql STABLE
+SECURITY DEFINER SET search_path = pg_catalog AS $$
+  SELECT CASE WHEN korva_auth.papel_ativo() AND EXISTS (SELECT 1 FROM korva_dados.usuario_empresa ue
                             WHERE ue.usuario = session_user::TEXT AND ue.codigo_empresa = codigo)
               THEN 1 ELSE 0 END
 $$;
 
 CREATE FUNCTION KORVA_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO(REGISTRO NUMERIC, LADO TEXT DEFAULT 'AB')
-RETURNS VARCHAR LANGUAGE plpgsql STABLE AS $$
+RETURNS VARCHAR LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   l TEXT := korva_auth.lado(lado);
   resultado VARCHAR;
 BEGIN
+  PERFORM korva_auth.papel_ativo();
   IF registro IS NULL THEN RETURN NULL; END IF;
   SELECT string_agg(d.sigla, '/' ORDER BY d.prioridade NULLS FIRST, d.sigla COLLATE "C") INTO resultado
-    FROM korva_pec.registro_abate r
-    JOIN korva_pec.destino_abate d ON d.ativo = 1 AND d.tipo_destino = 'P'
-    LEFT JOIN korva_pec.tipificacao_gado t ON t.id_tipificacao_gado = r.id_tipificacao
+    FROM korva_pec_dados.registro_abate r
+    JOIN korva_pec_dados.destino_abate d ON d.ativo = 1 AND d.tipo_destino = 'P'
+    LEFT JOIN korva_pec_dados.tipificacao_gado t ON t.id_tipificacao_gado = r.id_tipificacao
    WHERE r.id_registro_abate = registro
      AND coalesce(t.graxaria, 0) <> 1
      AND (coalesce(d.classificacao_rastreabilidade, 'N') <> 'S' OR r.id_dia IS NOT NULL)
-     AND NOT EXISTS (SELECT 1 FROM korva_pec.historico_anomalia ha
-                       JOIN korva_pec.motivo_desclassificacao_destino md
+     AND NOT EXISTS (SELECT 1 FROM korva_pec_dados.historico_anomalia ha
+                       JOIN korva_pec_dados.motivo_desclassificacao_destino md
                          ON md.id_motivo_desclassificacao = ha.id_motivo_desclassificacao
                       WHERE ha.id_registro_abate = r.id_registro_abate
                         AND md.id_destino_abate = d.id_destino_abate
@@ -296,20 +305,21 @@ END $$;
 
 CREATE FUNCTION KORVA_PEC.PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL(
   REGISTRO NUMERIC, PONTO TEXT, MOTIVO NUMERIC, DISTINTO NUMERIC, LADO TEXT)
-RETURNS VARCHAR LANGUAGE plpgsql STABLE AS $$
+RETURNS VARCHAR LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   l TEXT := korva_auth.lado(lado);
   resultado VARCHAR;
 BEGIN
+  PERFORM korva_auth.papel_ativo();
   IF registro IS NULL OR ponto IS NULL THEN RETURN NULL; END IF;
   SELECT string_agg(x.codigo::TEXT, ',' ORDER BY x.ordem) INTO resultado
     FROM (SELECT md.codigo,
                  row_number() OVER (ORDER BY ha.data_hora NULLS FIRST, ha.id_historico_anomalia) ordem,
                  row_number() OVER (PARTITION BY md.codigo
                                     ORDER BY ha.data_hora NULLS FIRST, ha.id_historico_anomalia) vez
-            FROM korva_pec.historico_anomalia ha
-            JOIN korva_pec.ponto_controle pc ON pc.id_ponto_controle = ha.id_ponto_controle
-            JOIN korva_pec.motivo_desclassificacao md
+            FROM korva_pec_dados.historico_anomalia ha
+            JOIN korva_pec_dados.ponto_controle pc ON pc.id_ponto_controle = ha.id_ponto_controle
+            JOIN korva_pec_dados.motivo_desclassificacao md
               ON md.id_motivo_desclassificacao = ha.id_motivo_desclassificacao
            WHERE ha.id_registro_abate = registro AND pc.sigla = upper(btrim(ponto))
              AND (coalesce(motivo, 0) = 0 OR ha.id_motivo_desclassificacao = motivo)
@@ -319,19 +329,19 @@ BEGIN
 END $$;
 
 CREATE FUNCTION KORVA_PEC.PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE(LOTE NUMERIC) RETURNS VARCHAR
-LANGUAGE sql STABLE AS $$
-  SELECT p.nome FROM korva_pec.lote_abate l
-    JOIN korva_pec.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
-    JOIN korva_pec.pecuarista p ON p.id_pecuarista = o.id_pecuarista
-   WHERE l.id_lote_abate = lote LIMIT 1
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+  SELECT p.nome FROM korva_pec_dados.lote_abate l
+    JOIN korva_pec_dados.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
+    JOIN korva_pec_dados.pecuarista p ON p.id_pecuarista = o.id_pecuarista
+   WHERE korva_auth.papel_ativo() AND l.id_lote_abate = lote LIMIT 1
 $$;
 
 CREATE FUNCTION KORVA_PEC.PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE(LOTE NUMERIC) RETURNS VARCHAR
-LANGUAGE sql STABLE AS $$
-  SELECT p.nome FROM korva_pec.lote_abate l
-    JOIN korva_pec.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
-    JOIN korva_pec.propriedade_rural p ON p.id_propriedade_rural = o.id_propriedade_rural
-   WHERE l.id_lote_abate = lote LIMIT 1
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+  SELECT p.nome FROM korva_pec_dados.lote_abate l
+    JOIN korva_pec_dados.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
+    JOIN korva_pec_dados.propriedade_rural p ON p.id_propriedade_rural = o.id_propriedade_rural
+   WHERE korva_auth.papel_ativo() AND l.id_lote_abate = lote LIMIT 1
 $$;
 )SQL";
 
@@ -378,6 +388,23 @@ $$;
 CREATE FUNCTION R10_ORA.TO_NUMBER(N NUMERIC) RETURNS NUMERIC LANGUAGE sql IMMUTABLE AS $$ SELECT n $$;
 CREATE FUNCTION R10_ORA.TRIM(T TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(btrim(t), '') $$;
 CREATE FUNCTION R10_ORA.TRIM(N NUMERIC) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$ SELECT r10_ora.to_char(n) $$;
+-- Oracle compares a text with a number as numbers.
+CREATE FUNCTION R10_ORA.TEXTO_IGUAL(T TEXT, N NUMERIC) RETURNS BOOLEAN LANGUAGE sql IMMUTABLE AS $$
+  SELECT r10_ora.to_number(t) = n
+$$;
+CREATE FUNCTION R10_ORA.TEXTO_IGUAL(N NUMERIC, T TEXT) RETURNS BOOLEAN LANGUAGE sql IMMUTABLE AS $$
+  SELECT r10_ora.to_number(t) = n
+$$;
+CREATE FUNCTION R10_ORA.TEXTO_DIFERENTE(T TEXT, N NUMERIC) RETURNS BOOLEAN LANGUAGE sql IMMUTABLE AS $$
+  SELECT r10_ora.to_number(t) <> n
+$$;
+CREATE FUNCTION R10_ORA.TEXTO_DIFERENTE(N NUMERIC, T TEXT) RETURNS BOOLEAN LANGUAGE sql IMMUTABLE AS $$
+  SELECT r10_ora.to_number(t) <> n
+$$;
+CREATE OPERATOR R10_ORA.= (LEFTARG = TEXT, RIGHTARG = NUMERIC, FUNCTION = R10_ORA.TEXTO_IGUAL);
+CREATE OPERATOR R10_ORA.= (LEFTARG = NUMERIC, RIGHTARG = TEXT, FUNCTION = R10_ORA.TEXTO_IGUAL);
+CREATE OPERATOR R10_ORA.<> (LEFTARG = TEXT, RIGHTARG = NUMERIC, FUNCTION = R10_ORA.TEXTO_DIFERENTE);
+CREATE OPERATOR R10_ORA.<> (LEFTARG = NUMERIC, RIGHTARG = TEXT, FUNCTION = R10_ORA.TEXTO_DIFERENTE);
 )SQL";
 
 QString sessionListTable()
@@ -407,7 +434,9 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
 {
     AdminSession server(adminConnInfo);
     const QStringList schemas = plantSchemas();
-    const QStringList ownSchemas = schemas + QStringList{QStringLiteral("KORVA_AUTH"), QStringLiteral("R10_ORA")};
+    QStringList ownSchemas = schemas + QStringList{QStringLiteral("KORVA_AUTH"), QStringLiteral("R10_ORA")};
+    for (const QString &schemaName : schemas)
+        ownSchemas << dataSchema(schemaName);
     for (const QString &schemaName : ownSchemas) {
         const bool exists = !server.scalar(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = lower(%1)")
                                                .arg(quoteLiteral(schemaName)))
@@ -431,11 +460,12 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
     // Tables, then rows (from the file, so both backends hold the same plant), then indexes.
     QStringList indexes;
     for (const QString &schemaName : schemas) {
-        server.exec(QStringLiteral("CREATE SCHEMA %1").arg(schemaName));
-        server.exec(QStringLiteral("SET search_path = %1").arg(schemaName));
+        const QString data = dataSchema(schemaName);
+        server.exec(QStringLiteral("CREATE SCHEMA %1; CREATE SCHEMA %2").arg(schemaName, data));
+        server.exec(QStringLiteral("SET search_path = %1").arg(data));
         for (const QString &statement : schema::schemaDdl(schemaName)) {
             if (statement.startsWith(QLatin1String("CREATE INDEX")))
-                indexes << QStringLiteral("SET search_path = %1; %2").arg(schemaName, serverDdl(statement));
+                indexes << QStringLiteral("SET search_path = %1; %2").arg(data, serverDdl(statement));
             else
                 server.exec(serverDdl(statement));
         }
@@ -450,7 +480,7 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
             QStringList columns;
             for (int c = 0; c < sqlite3_column_count(rows.get()); ++c)
                 columns << QString::fromUtf8(sqlite3_column_name(rows.get(), c));
-            server.copy(schemaName + QLatin1Char('.') + table, columns, [&](QByteArray &line) {
+            server.copy(data + QLatin1Char('.') + table, columns, [&](QByteArray &line) {
                 if (!rows.step())
                     return false;
                 for (int c = 0; c < columns.size(); ++c) {
@@ -467,9 +497,11 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
         server.exec(index);
     server.exec(QStringLiteral("RESET search_path"));
 
-    // The application role: one server role holds the read grants; whether a session
-    // may use them is decided per session by KORVA_AUTH.SET_ROLE (password) and checked
-    // by a row-level policy on every plant table.
+    // The application role: one server role holds the read grants on the views; whether
+    // a session may read through them is decided per session by KORVA_AUTH.SET_ROLE (the
+    // password) and checked by each view's condition, which the planner evaluates once,
+    // before any row is read. (A row-level policy would do the same but keeps the
+    // server from using the indexes on NUMERIC columns, whose comparison is not leakproof.)
     const QString role = quoteIdentifier(QLatin1String(kRole));
     server.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
                                "CREATE ROLE %2 NOLOGIN; END IF; END $$")
@@ -481,21 +513,26 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
                                "GRANT EXECUTE ON FUNCTION KORVA_AUTH.SET_ROLE(TEXT, TEXT), KORVA_AUTH.PAPEL_ATIVO(), "
                                "KORVA_AUTH.LADO(TEXT) TO PUBLIC"));
     for (const QString &schemaName : schemas) {
-        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2")
-                        .arg(schemaName, role));
         server.exec(QStringLiteral(
                         "DO $$ DECLARE t RECORD; BEGIN "
-                        "FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = lower('%1') LOOP "
-                        "EXECUTE format('ALTER TABLE %1.%I ENABLE ROW LEVEL SECURITY', t.tablename); "
-                        "EXECUTE format('CREATE POLICY papel_ativo ON %1.%I FOR SELECT "
-                        "USING ((SELECT korva_auth.papel_ativo()))', t.tablename); "
+                        "FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = lower('%2') LOOP "
+                        "EXECUTE format('CREATE VIEW %1.%I AS SELECT * FROM %2.%I "
+                        "WHERE (SELECT korva_auth.papel_ativo())', t.tablename, t.tablename); "
                         "END LOOP; END $$")
-                        .arg(schemaName));
+                        .arg(schemaName, dataSchema(schemaName)));
+        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2")
+                        .arg(schemaName, role));
     }
 
     // Users: login roles with the file's password hashes as SCRAM verifiers.
     const QString database = server.scalar(QStringLiteral("SELECT current_database()"));
     server.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(quoteIdentifier(database)));
+    // The report joins eleven tables in one block: let the planner order all of them.
+    server.exec(QStringLiteral("ALTER DATABASE %1 SET join_collapse_limit = 16; "
+                               "ALTER DATABASE %1 SET from_collapse_limit = 16; "
+                               // The comparison operators of R10_ORA apply without a schema.
+                               "ALTER DATABASE %1 SET search_path = \"$user\", public, r10_ora")
+                    .arg(quoteIdentifier(database)));
     {
         SqliteStatement roles(plant.handle(), QStringLiteral("SELECT NOME, SALT, ITERACOES, HASH FROM main.PAPEL"));
         while (roles.step())
@@ -526,6 +563,12 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
                         .arg(quoteIdentifier(database), quoteIdentifier(name)));
         if (users.intValue(4))
             server.exec(QStringLiteral("GRANT %1 TO %2").arg(role, quoteIdentifier(name)));
+        // QPSQL sends bound values inside EXECUTE texts: a failing SET_ROLE must not
+        // write the attempted password into the server log. Needs a superuser; others
+        // keep the server's own setting.
+        server.exec(QStringLiteral("DO $$ BEGIN EXECUTE 'ALTER ROLE %1 SET log_min_error_statement = panic'; "
+                                   "EXCEPTION WHEN insufficient_privilege THEN NULL; END $$")
+                        .arg(QString(quoteIdentifier(name)).replace(QLatin1Char('\''), QStringLiteral("''"))));
     }
     server.exec(QStringLiteral("COMMIT"));
     server.exec(QStringLiteral("ANALYZE"));

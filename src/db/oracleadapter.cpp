@@ -373,7 +373,7 @@ QString itemKey(const Tokens &item)
     return {};
 }
 
-Tokens rewriteBlock(const Tokens &block)
+Tokens rewriteBlock(const Tokens &block, SqlTarget target)
 {
     const int n = int(block.size());
     if (!hasMark(block, 0, n))
@@ -476,7 +476,11 @@ Tokens rewriteBlock(const Tokens &block)
     for (int k = 0; k < int(items.size()); ++k) {
         if (items[k].inner)
             continue;
-        if (!fromTokens.empty())
+        // In standard SQL a JOIN binds tighter than a comma, so an ON could not name the
+        // tables before the comma; CROSS JOIN keeps them all in reach.
+        if (!fromTokens.empty() && target == SqlTarget::Postgres)
+            append(fromTokens, {Token::word(QStringLiteral("CROSS")), Token::word(QStringLiteral("JOIN"))});
+        else if (!fromTokens.empty())
             fromTokens.push_back(Token::symbol(QStringLiteral(",")));
         append(fromTokens, items[k].tokens);
         placed.insert(k);
@@ -542,7 +546,7 @@ Tokens rewriteBlock(const Tokens &block)
 
 } // namespace
 
-Tokens rewriteOuterJoins(const Tokens &tokens)
+Tokens rewriteOuterJoins(const Tokens &tokens, SqlTarget target)
 {
     // Nested groups first, so every query block is handled on its own.
     Tokens level;
@@ -551,7 +555,7 @@ Tokens rewriteOuterJoins(const Tokens &tokens)
         if (tokens[i].isSymbol("(")) {
             const int close = closeOf(tokens, i);
             level.push_back(tokens[i]);
-            append(level, rewriteOuterJoins(slice(tokens, i + 1, close)));
+            append(level, rewriteOuterJoins(slice(tokens, i + 1, close), target));
             level.push_back(tokens[close]);
             i = close;
         } else {
@@ -578,7 +582,7 @@ Tokens rewriteOuterJoins(const Tokens &tokens)
             return;
         }
         append(out, slice(level, start, select));
-        append(out, rewriteBlock(slice(level, select, end)));
+        append(out, rewriteBlock(slice(level, select, end), target));
     };
     for (int i = 0; i < m; ++i) {
         if (level[i].isSymbol("(")) {
@@ -1095,7 +1099,7 @@ Translation translateOracle(const QString &oracleText, const AdapterContext &con
         Tokens tokens = tokenize(oracleText);
         tokens = rewriteStatement(tokens, context, &result.sensitive, &result.leadingValues);
         tokens = rewriteNames(tokens, context);
-        tokens = rewriteOuterJoins(tokens);
+        tokens = rewriteOuterJoins(tokens, context.target);
         tokens = rewriteConcat(tokens, context.target);
         tokens = rewriteFunctions(tokens, context.target);
         tokens = rewriteLiterals(tokens);

@@ -51,7 +51,7 @@ Tokens rewriteStatement(const Tokens &tokens, const AdapterContext &context, boo
 /// Stored programs (with or without parentheses), redirected tables, SYSDATE, USER, DUAL.
 Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context);
 /// (+) marks in the WHERE of comma joins become LEFT JOIN ... ON.
-Tokens rewriteOuterJoins(const Tokens &tokens);
+Tokens rewriteOuterJoins(const Tokens &tokens, SqlTarget target = SqlTarget::Sqlite);
 /// || becomes ORA_CONCAT(...) with Oracle's precedence (that of + and -) and null as '';
 /// division is made decimal, as NUMBER divides.
 Tokens rewriteConcat(const Tokens &tokens, SqlTarget target = SqlTarget::Sqlite);
