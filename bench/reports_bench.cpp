@@ -1,11 +1,14 @@
 // Report R10 on the demo plant's busiest day: report start plus the first page (what the
-// preview shows first), and the whole report written as PDF, at scale 1 and 8.
+// preview shows first), and the whole report written as PDF, at scale 1 and 8, on the
+// embedded file (backend 0) and on a PostgreSQL server holding the same plant (backend 1,
+// R10_PG_CONNINFO: an administrator's connection string, e.g. from scripts/pgserver.sh).
 #include "data/globallibrary.h"
 #include "db/connection.h"
 #include "engine/engine.h"
 #include "hostdb/demogenerator.h"
 #include "hostdb/embeddedserver.h"
 #include "hostdb/plantbuilder.h"
+#include "hostdb/serverplant.h"
 #include "reports/nullabledateedit.h"
 #include "reports/rmaparegistrophv10.h"
 
@@ -20,14 +23,25 @@ struct Plant
 {
     QTemporaryDir dir;
     QDate day;
+    QString serverDatabase;
     std::unique_ptr<TGlobal_Library> library;
     std::unique_ptr<TF_RMapaRegistroPHV10> form;
+    ~Plant()
+    {
+        form.reset();
+        library.reset();
+        if (!serverDatabase.isEmpty())
+            hostdb::ServerPlant::dropDatabase(qEnvironmentVariable("R10_PG_CONNINFO"), serverDatabase);
+    }
 };
 
-Plant &plant(int scale)
+/// The plant of a scale on a backend; null when the server is wanted but not given.
+Plant *plant(int scale, bool server)
 {
-    static std::map<int, std::unique_ptr<Plant>> plants;
-    auto &slot = plants[scale];
+    if (server && qEnvironmentVariableIsEmpty("R10_PG_CONNINFO"))
+        return nullptr;
+    static std::map<std::pair<int, bool>, std::unique_ptr<Plant>> plants;
+    auto &slot = plants[{scale, server}];
     if (!slot) {
         slot = std::make_unique<Plant>();
         const QString path = slot->dir.filePath("plant.db");
@@ -38,14 +52,24 @@ Plant &plant(int scale)
         hostdb::DemoOptions options;
         options.scale = scale;
         slot->day = hostdb::generateDemo(builder, options).busiestDay;
+        QString database = path;
+        if (server) {
+            slot->serverDatabase = QStringLiteral("r10bench_%1").arg(scale);
+            const QString admin = qEnvironmentVariable("R10_PG_CONNINFO");
+            hostdb::ServerPlant::dropDatabase(admin, slot->serverDatabase);
+            const QString plantAdmin = hostdb::ServerPlant::createDatabase(admin, slot->serverDatabase);
+            hostdb::ServerPlant::publish(builder, plantAdmin);
+            database = hostdb::ServerPlant::clientConnInfo(plantAdmin);
+        }
         builder.close();
         hostdb::installEmbeddedServer();
         data::ModuleSettings settings;
         settings.rolePassword = account.rolePassword;
+        settings.driver = server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
         slot->library = std::make_unique<TGlobal_Library>(settings);
         Global_Library = slot->library.get();
         db::ParameterList &params = slot->library->DBXConnection->params();
-        params.setValue("Database", path);
+        params.setValue("Database", database);
         params.setValue("User_Name", account.userName);
         params.setValue("Password", account.password);
         params.setValue("DEFAULT COMPANY", "1");
@@ -55,30 +79,39 @@ Plant &plant(int scale)
         slot->form->cxDateEditDataAbate->setDate(slot->day);
     }
     Global_Library = slot->library.get();
-    return *slot;
+    return slot.get();
 }
 
 void BM_FirstPage(benchmark::State &state)
 {
-    Plant &p = plant(int(state.range(0)));
+    Plant *p = plant(int(state.range(0)), state.range(1) == 1);
+    if (!p) {
+        state.SkipWithError("R10_PG_CONNINFO names no server");
+        return;
+    }
     for (auto _ : state) {
-        p.form->IniciarRelatorio();
-        engine::PageCache cache(p.form->ppRelatorio());
+        p->form->IniciarRelatorio();
+        engine::PageCache cache(p->form->ppRelatorio());
         benchmark::DoNotOptimize(cache.page(1));
     }
 }
 
 void BM_WholePdf(benchmark::State &state)
 {
-    Plant &p = plant(int(state.range(0)));
-    const QString pdf = p.dir.filePath("R10.pdf");
+    Plant *p = plant(int(state.range(0)), state.range(1) == 1);
+    if (!p) {
+        state.SkipWithError("R10_PG_CONNINFO names no server");
+        return;
+    }
+    const QString pdf = p->dir.filePath("R10.pdf");
     int pages = 0;
     for (auto _ : state)
-        pages = p.form->GerarPdf(pdf);
+        pages = p->form->GerarPdf(pdf);
     state.counters["pages"] = pages;
 }
 
-BENCHMARK(BM_FirstPage)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholePdf)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Arguments: scale, backend (0 the plant file, 1 the server).
+BENCHMARK(BM_FirstPage)->ArgsProduct({{1, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholePdf)->ArgsProduct({{1, 8}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

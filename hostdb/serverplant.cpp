@@ -604,6 +604,15 @@ void ServerPlant::exec(const QString &adminConnInfo, const QString &sql)
     server.exec(sql);
 }
 
+void ServerPlant::execOnPlant(const QString &adminConnInfo, const QString &sql)
+{
+    static const QRegularExpression schemaPrefix(QStringLiteral(R"(\b(KORVA(?:_PEC|_PCP|_MAT|_FIS)?)\.)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    QString text = sql;
+    text.replace(schemaPrefix, QStringLiteral("\\1_DADOS."));
+    exec(adminConnInfo, text);
+}
+
 // ------------------------------------------------------------------ catalogue
 
 namespace {

@@ -30,8 +30,11 @@ public:
     /// Drops a database made by createDatabase, ending its sessions first.
     static void dropDatabase(const QString &adminConnInfo, const QString &name);
 
-    /// Runs statements (separated by semicolons) as the administrator: fixtures.
+    /// Runs statements (separated by semicolons) as the administrator.
     static void exec(const QString &adminConnInfo, const QString &sql);
+    /// The same with the plant's schema names ("KORVA_PEC.LOTE_ABATE") meaning the
+    /// tables behind the role-gated views: fixtures that change rows.
+    static void execOnPlant(const QString &adminConnInfo, const QString &sql);
 };
 
 /// Installs the server catalogue that lets the data access layer translate for a plant

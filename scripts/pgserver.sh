@@ -86,7 +86,13 @@ start() {
   fi
   stop
   local port
-  port=$(free_port)
+  # A restarted server keeps its port when it can, so its clients find it again.
+  if [[ -f $DIR/port ]] && ! (exec 3<>"/dev/tcp/127.0.0.1/$(cat "$DIR/port")") 2>/dev/null; then
+    port=$(cat "$DIR/port")
+  else
+    port=$(free_port)
+  fi
+  echo "$port" >"$DIR/port"
   # A session's sort and hash work stays in memory at the demo's sizes.
   as_owner "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/data/server.log" -w -t 30 \
     -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$DIR/socket \

@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, creates the demo plant database and runs report R10:
-# the window when there is a display, otherwise a PDF of the demo day.
+# the window when there is a display, otherwise a PDF of the demo day. With --server the
+# demo plant lives on a throwaway PostgreSQL server (scripts/pgserver.sh, left running;
+# stop it with `bash scripts/pgserver.sh stop out/pgserver`).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$ROOT/scripts/setup.sh"
 bash "$ROOT/scripts/build.sh"
 DEMO="$ROOT/out/demo-plant.db"
 mkdir -p "$ROOT/out"
-if [[ ! -f "$DEMO" ]]; then
+if [[ ${1:-} == --server ]]; then
+  # The same demo plant on a PostgreSQL server of its own (out/pgserver, 127.0.0.1).
+  shift
+  DEMO="$ROOT/out/demo-server"
+  bash "$ROOT/scripts/pgserver.sh" start "$ROOT/out/pgserver"
+  if [[ ! -f "$DEMO.params" ]]; then
+    ADMIN=$(cat "$ROOT/out/pgserver/conninfo")
+    psql "$ADMIN" -qc "CREATE DATABASE r10demo" 2>/dev/null || true
+    "$ROOT/build/hostdb/r10-plantdb" create "$DEMO" --demo --force --server "${ADMIN/dbname=postgres/dbname=r10demo}"
+  fi
+elif [[ ! -f "$DEMO" ]]; then
   "$ROOT/build/hostdb/r10-plantdb" create "$DEMO" --demo
 fi
 export R10_SETTINGS="${R10_SETTINGS:-$DEMO.settings}"
@@ -15,6 +27,6 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   exec "$ROOT/build/host/r10host" --params "$DEMO.params" --window "$@"
 else
   "$ROOT/build/host/r10host" --params "$DEMO.params" --pdf "$ROOT/out/R10-demo.pdf" \
-    --date "$("$ROOT/build/hostdb/r10-plantdb" demo-date "$DEMO")" "$@"
+    --date "$(if [[ -f $DEMO ]]; then "$ROOT/build/hostdb/r10-plantdb" demo-date "$DEMO"; else echo 10/05/2024; fi)" "$@"
   echo "Relatório gravado em $ROOT/out/R10-demo.pdf"
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the whole suite twice: the normal build
-# and the address+undefined sanitizer build.
+# Sets up the machine, builds, and runs the whole suite twice: the normal build (the
+# database suites once more against a PostgreSQL server) and the address+undefined
+# sanitizer build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$ROOT/scripts/setup.sh"
@@ -9,6 +10,12 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 bash "$ROOT/scripts/build.sh"
-ctest --test-dir "$ROOT/build" --output-on-failure -j "$(nproc)"
+# The database suites run a second time against a throwaway PostgreSQL server, stopped
+# whatever the tests do.
+PGDIR=$(mktemp -d "${TMPDIR:-/tmp}/r10-pgtest-XXXXXX")
+trap 'bash "$ROOT/scripts/pgserver.sh" stop "$PGDIR"; rm -rf "$PGDIR"' EXIT
+bash "$ROOT/scripts/pgserver.sh" start "$PGDIR"
+R10_PG_CONNINFO=$(cat "$PGDIR/conninfo") ctest --test-dir "$ROOT/build" --output-on-failure -j "$(nproc)"
+bash "$ROOT/scripts/pgserver.sh" stop "$PGDIR"
 bash "$ROOT/scripts/build.sh" --sanitize
 ctest --test-dir "$ROOT/build-asan" --output-on-failure -j "$(nproc)"

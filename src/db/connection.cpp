@@ -76,6 +76,7 @@ struct Connection::Private
     std::shared_ptr<void> sessionData;
     StatementCache statements;
     std::unique_ptr<OracleAdapter> adapter;
+    bool lost = false; ///< closed because the server connection was lost, not by the caller
 };
 
 Connection::Connection(const QString &connectionName, QObject *parent)
@@ -232,14 +233,22 @@ void Connection::open()
 
 void Connection::reconnectIfLost()
 {
-    if (!connected() || !isPostgres() || !postgres::connectionLost(database()))
+    if (connected()) {
+        if (!isPostgres() || !postgres::connectionLost(database()))
+            return;
+        close();
+        d->lost = true;
+    }
+    if (!d->lost)
         return;
-    close();
+    // Until the server answers again every statement tries once more and reports why not.
     open();
+    d->lost = false;
 }
 
 void Connection::close()
 {
+    d->lost = false;
     if (!connected())
         return;
     if (d->server && d->handle) {

@@ -1046,6 +1046,15 @@ Tokens rewriteDerivedTableAliases(const Tokens &tokens)
     return aliasLevel(tokens, serial);
 }
 
+Tokens foldQuotedNames(const Tokens &tokens)
+{
+    Tokens out = tokens;
+    for (Token &t : out)
+        if (t.kind == Token::QuotedName && t.text == t.text.toUpper() && t.text != t.text.toLower())
+            t.text = t.text.toLower();
+    return out;
+}
+
 } // namespace sql
 
 QString serverFunctionName(const QString &qualifiedUpperName)
@@ -1103,8 +1112,10 @@ Translation translateOracle(const QString &oracleText, const AdapterContext &con
         tokens = rewriteConcat(tokens, context.target);
         tokens = rewriteFunctions(tokens, context.target);
         tokens = rewriteLiterals(tokens);
-        if (context.target == SqlTarget::Postgres)
+        if (context.target == SqlTarget::Postgres) {
             tokens = rewriteDerivedTableAliases(tokens);
+            tokens = foldQuotedNames(tokens);
+        }
         for (const Token &t : tokens)
             if (t.kind == Token::OuterMark)
                 fail(QStringLiteral("Outer-join mark (+) outside the WHERE clause of a comma join is not supported"));

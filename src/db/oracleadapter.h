@@ -61,6 +61,9 @@ Tokens rewriteFunctions(const Tokens &tokens, SqlTarget target = SqlTarget::Sqli
 Tokens rewriteLiterals(const Tokens &tokens);
 /// A derived table in FROM without an alias gets one (PostgreSQL 15 requires it).
 Tokens rewriteDerivedTableAliases(const Tokens &tokens);
+/// Oracle folds unquoted names to upper case, PostgreSQL to lower case: a quoted name
+/// in upper case ("ATIVO", the same as ATIVO in Oracle) is the lower-case name there.
+Tokens foldQuotedNames(const Tokens &tokens);
 
 } // namespace sql
 

@@ -308,9 +308,9 @@ static Run runStatement(Connection &connection, const QString &text, std::vector
 {
     Run run;
     run.statement = text;
+    connection.reconnectIfLost();
     if (!connection.connected())
         throw DatabaseError(QStringLiteral("The connection is not open"), text);
-    connection.reconnectIfLost();
     for (const auto &p : params)
         if (!p->isBound())
             throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(p->name()), text);

@@ -8,6 +8,7 @@
 #include "db/query.h"
 #include "hostdb/embeddedserver.h"
 #include "hostdb/plantbuilder.h"
+#include "testbackend.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,8 +66,10 @@ protected:
                            "(1, 'Até 24 meses'), (2, '24 a 36 meses'), (3, 'Acima de 36')"));
         builder.close();
 
+        const testbackend::Target backend = testbackend::target(path);
         m_connection = std::make_unique<db::Connection>(QStringLiteral("LookupTest"));
-        m_connection->params().setValue(QStringLiteral("Database"), path);
+        m_connection->setBackendDriver(backend.driver);
+        m_connection->params().setValue(QStringLiteral("Database"), backend.database);
         m_connection->params().setValue(QStringLiteral("User_Name"), QStringLiteral("TESTE"));
         m_connection->params().setValue(QStringLiteral("Password"), QStringLiteral("senha-teste"));
         m_connection->open();

@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "hostdb/embeddedserver.h"
 #include "hostdb/plantbuilder.h"
+#include "testbackend.h"
 
 namespace {
 
@@ -84,12 +85,14 @@ PlantFixture::PlantFixture() : path(dir.filePath(QStringLiteral("plant.db")))
     plant.grantCompany(QStringLiteral("TESTE"), 2);
     plant.close();
 
+    const testbackend::Target backend = testbackend::target(path);
     data::ModuleSettings settings;
     settings.rolePassword = QStringLiteral("papel");
+    settings.driver = backend.driver;
     library = std::make_unique<TGlobal_Library>(settings);
     Global_Library = library.get();
     db::ParameterList &params = library->DBXConnection->params();
-    params.setValue(QStringLiteral("Database"), path);
+    params.setValue(QStringLiteral("Database"), backend.database);
     params.setValue(QStringLiteral("User_Name"), QStringLiteral("TESTE"));
     params.setValue(QStringLiteral("Password"), QStringLiteral("senha"));
     params.setValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
@@ -104,9 +107,7 @@ PlantFixture::~PlantFixture()
 
 void PlantFixture::exec(const QString &sql)
 {
-    hostdb::PlantBuilder plant = hostdb::PlantBuilder::open(path);
-    plant.exec(sql);
-    plant.close();
+    testbackend::execAsAdministrator(path, sql);
 }
 
 int PlantFixture::countClausulaIn(int chave) const

@@ -1,6 +1,7 @@
 // r10host --pdf end to end: the host loads the module, which writes the report; the
 // PDF is read back as text.
 #include "plantfixture.h"
+#include "testbackend.h"
 #include "qtprint.h"
 
 #include "data/globallibrary.h"
@@ -29,12 +30,13 @@ HostRun runHost(PlantFixture &plant, const QStringList &reportOptions)
     {
         QFile f(params);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        const testbackend::Target backend = testbackend::target(plant.path);
         f.write(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=TESTE\r\nPASSWORD=senha\r\nDEFAULT COMPANY=1\r\n")
-                    .arg(plant.path)
+                    .arg(backend.database)
                     .toLocal8Bit());
         QFile s(settings);
         EXPECT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("[role]\npassword=papel\n");
+        s.write("[role]\npassword=papel\n[database]\ndriver=" + backend.driver.toLatin1() + "\n");
     }
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
