@@ -112,53 +112,6 @@ bool connectionLost(const QSqlDatabase &database)
     return !connection || PQstatus(connection) == CONNECTION_BAD;
 }
 
-SourceType sourceType(int typeOid, int length, int precision)
-{
-    // OIDs of the built-in types (pg_type.h): they are fixed across server versions.
-    enum : int {
-        Bool = 16, Bytea = 17, Name = 19, Int8 = 20, Int2 = 21, Int4 = 23, Text = 25, Oid = 26,
-        Float4 = 700, Float8 = 701, Unknown = 705, Bpchar = 1042, Varchar = 1043, Date = 1082,
-        Time = 1083, Timestamp = 1114, TimestampTz = 1184, Numeric = 1700,
-    };
-    SourceType s;
-    switch (typeOid) {
-    case Bool: s.type = DataType::Boolean; break;
-    case Bytea: s.type = DataType::Blob; break;
-    case Int2: s.type = DataType::Int16; break;
-    case Int4:
-    case Oid: s.type = DataType::Int32; break;
-    case Int8: s.type = DataType::Int64; break;
-    case Float4:
-    case Float8: s.type = DataType::Double; break;
-    case Numeric:
-        if (length > 0 && precision >= 0) {
-            s.precision = length;
-            s.scale = precision;
-            s.type = precision > 0 ? DataType::FmtBcd : DataType::Bcd;
-        } else {
-            // An unconstrained NUMERIC, as Oracle's NUMBER without precision.
-            s.type = DataType::FmtBcd;
-            s.precision = 38;
-        }
-        break;
-    case Name:
-    case Text:
-    case Unknown:
-    case Bpchar:
-    case Varchar:
-        s.type = DataType::String;
-        s.size = std::max(0, length);
-        break;
-    // Oracle's DATE carries a time of day: the plant keeps it as TIMESTAMP(0).
-    case Date:
-    case Timestamp:
-    case TimestampTz: s.type = DataType::DateTime; break;
-    case Time: s.type = DataType::String; break;
-    default: s.type = DataType::Unknown; break;
-    }
-    return s;
-}
-
 QString columnName(const QString &serverName)
 {
     return serverName == serverName.toLower() ? serverName.toUpper() : serverName;

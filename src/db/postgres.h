@@ -1,7 +1,5 @@
 #pragma once
 
-#include "db/fieldtype.h"
-
 #include <QString>
 
 class QSqlDatabase;
@@ -21,11 +19,6 @@ QString logonMessage(const QString &serverMessage);
 /// Whether the server connection behind an open QPSQL database is lost (server stopped,
 /// network cut): the next statement must connect again.
 bool connectionLost(const QSqlDatabase &database);
-
-/// The source type of a result column from the server's metadata: the type's OID and
-/// the length and precision that QPSQL derives from its type modifier (for NUMERIC(p,s)
-/// length p and precision s; -1 when the column has no modifier).
-SourceType sourceType(int typeOid, int length, int precision);
 
 /// A column name as Oracle reports it: an unquoted name comes back from the server in
 /// lower case and is reported in upper case; a quoted name with capitals stays as it is.

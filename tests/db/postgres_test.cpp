@@ -1,4 +1,4 @@
-// The PostgreSQL target of the adapter and the field types from the server's metadata.
+// The PostgreSQL target of the adapter and the field types from QPSQL's metadata.
 // What the translated texts mean is checked against a real server in the server suites
 // (tests/reports, tests/lookup, tests/hostdb with R10_TEST_BACKEND=server).
 
@@ -6,6 +6,8 @@
 #include "db/fieldtype.h"
 #include "db/oracleadapter.h"
 #include "db/postgres.h"
+
+#include <QSqlField>
 
 #include <gtest/gtest.h>
 
@@ -114,41 +116,42 @@ TEST(PostgresFieldTypes, ServerMetadataGoesThroughTheModulesMappingRules)
 {
     struct Case
     {
-        int oid;
+        QMetaType::Type type; // what QPSQL makes of the column's type
         int length;
         int precision;
         db::DataType source;
         db::DataType delivered;
     };
-    // QPSQL reports NUMERIC(p,s) as length p and precision s, -1 without a modifier.
+    // QPSQL reports NUMERIC(p,s) as a double of length p and precision s, -1 for both
+    // without a modifier; float8 has its size, 8, as the length.
     const Case cases[] = {
-        {1700, 10, 2, db::DataType::FmtBcd, db::DataType::Double},  // NUMBER(10,2)
-        {1700, 4, 2, db::DataType::FmtBcd, db::DataType::Double},   // NUMBER(4,2)
-        {1700, 1, 0, db::DataType::Bcd, db::DataType::SByte},       // NUMBER(1)
-        {1700, 2, 0, db::DataType::Bcd, db::DataType::SByte},       // NUMBER(2)
-        {1700, 4, 0, db::DataType::Bcd, db::DataType::Int16},       // NUMBER(4)
-        {1700, 5, 0, db::DataType::Bcd, db::DataType::Int32},       // NUMBER(5)
-        {1700, 8, 0, db::DataType::Bcd, db::DataType::Int32},       // NUMBER(8)
-        {1700, 10, 0, db::DataType::Bcd, db::DataType::Bcd},        // NUMBER(10) keeps its type
-        {1700, -1, -1, db::DataType::FmtBcd, db::DataType::FmtBcd}, // NUMBER, SUM(...)
-        {1114, -1, 3, db::DataType::DateTime, db::DataType::DateTimeStamp},
-        {1082, -1, -1, db::DataType::DateTime, db::DataType::DateTimeStamp},
-        {1043, 30, -1, db::DataType::String, db::DataType::String},
-        {25, -1, -1, db::DataType::String, db::DataType::String},
-        {17, -1, -1, db::DataType::Blob, db::DataType::Blob},
-        {20, 8, -1, db::DataType::Int64, db::DataType::Int64}, // COUNT(*)
-        {23, 4, -1, db::DataType::Int32, db::DataType::Int32},
-        {701, 8, -1, db::DataType::Double, db::DataType::Double},
-        {16, 1, -1, db::DataType::Boolean, db::DataType::Boolean},
+        {QMetaType::Double, 10, 2, db::DataType::FmtBcd, db::DataType::Double}, // NUMBER(10,2)
+        {QMetaType::Double, 4, 2, db::DataType::FmtBcd, db::DataType::Double},  // NUMBER(4,2)
+        {QMetaType::Double, 1, 0, db::DataType::Bcd, db::DataType::SByte},      // NUMBER(1)
+        {QMetaType::Double, 2, 0, db::DataType::Bcd, db::DataType::SByte},      // NUMBER(2)
+        {QMetaType::Double, 4, 0, db::DataType::Bcd, db::DataType::Int16},      // NUMBER(4)
+        {QMetaType::Double, 5, 0, db::DataType::Bcd, db::DataType::Int32},      // NUMBER(5)
+        {QMetaType::Double, 8, 0, db::DataType::Bcd, db::DataType::Int32},      // NUMBER(8)
+        {QMetaType::Double, 10, 0, db::DataType::Bcd, db::DataType::Bcd},       // NUMBER(10) keeps its type
+        {QMetaType::Double, -1, -1, db::DataType::FmtBcd, db::DataType::FmtBcd}, // NUMBER, SUM(...)
+        {QMetaType::Double, 8, -1, db::DataType::Double, db::DataType::Double},  // float8
+        {QMetaType::QDateTime, 8, 3, db::DataType::DateTime, db::DataType::DateTimeStamp}, // TIMESTAMP(0)
+        {QMetaType::QString, 30, -1, db::DataType::String, db::DataType::String},
+        {QMetaType::QByteArray, -1, -1, db::DataType::Blob, db::DataType::Blob},
+        {QMetaType::LongLong, 8, -1, db::DataType::Int64, db::DataType::Int64}, // COUNT(*)
+        {QMetaType::Int, 4, -1, db::DataType::Int32, db::DataType::Int32},
+        {QMetaType::Bool, 1, -1, db::DataType::Boolean, db::DataType::Boolean},
     };
     const db::MappingRules rules;
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "oid " << c.oid << " (" << c.length << "," << c.precision << ")");
-        const db::SourceType source = db::postgres::sourceType(c.oid, c.length, c.precision);
+        SCOPED_TRACE(testing::Message() << QMetaType(c.type).name() << " (" << c.length << "," << c.precision << ")");
+        QSqlField field(QStringLiteral("c"), QMetaType(c.type));
+        field.setLength(c.length);
+        field.setPrecision(c.precision);
+        const db::SourceType source = db::SourceType::fromServerField(field, QStringLiteral("QPSQL"));
         EXPECT_EQ(db::dataTypeName(source.type), db::dataTypeName(c.source));
         EXPECT_EQ(db::dataTypeName(rules.map(source)), db::dataTypeName(c.delivered));
     }
-    EXPECT_EQ(db::postgres::sourceType(1043, 30, -1).size, 30);
     EXPECT_EQ(db::postgres::columnName(QStringLiteral("id_lote")), QStringLiteral("ID_LOTE"));
     EXPECT_EQ(db::postgres::columnName(QStringLiteral("Data")), QStringLiteral("Data"));
 }
