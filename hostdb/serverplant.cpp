@@ -58,8 +58,8 @@ public:
                 pointers[i] = bytes[k++].constData();
         PGresult *result = values.isEmpty()
                                ? PQexec(m_conn, sql.toUtf8().constData())
-                               : PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()), nullptr,
-                                              pointers.data(), nullptr, nullptr, 0);
+                               : PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()),
+                                              nullptr, pointers.data(), nullptr, nullptr, 0);
         check(result, sql);
         PQclear(result);
     }
@@ -76,9 +76,11 @@ public:
     }
 
     /// COPY table (columns) FROM STDIN in text format, one line per row.
-    void copy(const QString &table, const QStringList &columns, const std::function<bool(QByteArray &)> &nextLine)
+    void copy(const QString &table, const QStringList &columns,
+              const std::function<bool(QByteArray &)> &nextLine)
     {
-        const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", ")));
+        const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN")
+                                .arg(table, columns.join(QStringLiteral(", ")));
         PGresult *result = PQexec(m_conn, sql.toUtf8().constData());
         if (PQresultStatus(result) != PGRES_COPY_IN) {
             check(result, sql);
@@ -141,9 +143,15 @@ QString quoteLiteral(const QString &text)
 void appendCopyValue(QByteArray &line, sqlite3_stmt *row, int column)
 {
     switch (sqlite3_column_type(row, column)) {
-    case SQLITE_NULL: line += "\\N"; return;
-    case SQLITE_INTEGER: line += QByteArray::number(sqlite3_column_int64(row, column)); return;
-    case SQLITE_FLOAT: line += QByteArray::number(sqlite3_column_double(row, column), 'g', 15); return;
+    case SQLITE_NULL:
+        line += "\\N";
+        return;
+    case SQLITE_INTEGER:
+        line += QByteArray::number(sqlite3_column_int64(row, column));
+        return;
+    case SQLITE_FLOAT:
+        line += QByteArray::number(sqlite3_column_double(row, column), 'g', 15);
+        return;
     case SQLITE_BLOB: {
         const QByteArray blob(static_cast<const char *>(sqlite3_column_blob(row, column)),
                               sqlite3_column_bytes(row, column));
@@ -155,11 +163,21 @@ void appendCopyValue(QByteArray &line, sqlite3_stmt *row, int column)
                               sqlite3_column_bytes(row, column));
         for (char c : text) {
             switch (c) {
-            case '\\': line += "\\\\"; break;
-            case '\t': line += "\\t"; break;
-            case '\n': line += "\\n"; break;
-            case '\r': line += "\\r"; break;
-            default: line += c; break;
+            case '\\':
+                line += "\\\\";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            default:
+                line += c;
+                break;
             }
         }
     }
@@ -434,15 +452,19 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
 {
     AdminSession server(adminConnInfo);
     const QStringList schemas = plantSchemas();
-    QStringList ownSchemas = schemas + QStringList{QStringLiteral("KORVA_AUTH"), QStringLiteral("R10_ORA")};
+    QStringList ownSchemas =
+        schemas + QStringList{QStringLiteral("KORVA_AUTH"), QStringLiteral("R10_ORA")};
     for (const QString &schemaName : schemas)
         ownSchemas << dataSchema(schemaName);
     for (const QString &schemaName : ownSchemas) {
-        const bool exists = !server.scalar(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = lower(%1)")
-                                               .arg(quoteLiteral(schemaName)))
-                                 .isEmpty();
+        const bool exists =
+            !server
+                 .scalar(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = lower(%1)")
+                             .arg(quoteLiteral(schemaName)))
+                 .isEmpty();
         if (exists && !replace)
-            throw PlantError(QStringLiteral("The server database already holds a plant (schema %1)").arg(schemaName));
+            throw PlantError(QStringLiteral("The server database already holds a plant (schema %1)")
+                                 .arg(schemaName));
     }
 
     server.exec(QStringLiteral("BEGIN"));
@@ -453,8 +475,10 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
     server.exec(QStringLiteral(
         "CREATE TABLE KORVA_AUTH.PAPEL (NOME VARCHAR(30) PRIMARY KEY, SALT BYTEA NOT NULL, "
         "ITERACOES INTEGER NOT NULL, HASH BYTEA NOT NULL);"
-        "CREATE TABLE KORVA_AUTH.PAPEL_USUARIO (USUARIO VARCHAR(30), PAPEL VARCHAR(30), PRIMARY KEY (USUARIO, PAPEL));"
-        "CREATE TABLE KORVA_AUTH.SESSAO_PAPEL (PID INTEGER PRIMARY KEY, INICIO TIMESTAMPTZ NOT NULL, "
+        "CREATE TABLE KORVA_AUTH.PAPEL_USUARIO (USUARIO VARCHAR(30), PAPEL VARCHAR(30), PRIMARY "
+        "KEY (USUARIO, PAPEL));"
+        "CREATE TABLE KORVA_AUTH.SESSAO_PAPEL (PID INTEGER PRIMARY KEY, INICIO TIMESTAMPTZ NOT "
+        "NULL, "
         "PAPEL VARCHAR(30) NOT NULL)"));
 
     // Tables, then rows (from the file, so both backends hold the same plant), then indexes.
@@ -465,18 +489,20 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
         server.exec(QStringLiteral("SET search_path = %1").arg(data));
         for (const QString &statement : schema::schemaDdl(schemaName)) {
             if (statement.startsWith(QLatin1String("CREATE INDEX")))
-                indexes << QStringLiteral("SET search_path = %1; %2").arg(data, serverDdl(statement));
+                indexes
+                    << QStringLiteral("SET search_path = %1; %2").arg(data, serverDdl(statement));
             else
                 server.exec(serverDdl(statement));
         }
         server.exec(QStringLiteral("RESET search_path"));
-        SqliteStatement tables(plant.handle(),
-                               QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' "
-                                              "AND name NOT LIKE 'sqlite_%' ORDER BY name")
-                                   .arg(schemaName));
+        SqliteStatement tables(
+            plant.handle(), QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' "
+                                           "AND name NOT LIKE 'sqlite_%' ORDER BY name")
+                                .arg(schemaName));
         while (tables.step()) {
             const QString table = tables.textValue(0);
-            SqliteStatement rows(plant.handle(), QStringLiteral("SELECT * FROM %1.%2").arg(schemaName, table));
+            SqliteStatement rows(plant.handle(),
+                                 QStringLiteral("SELECT * FROM %1.%2").arg(schemaName, table));
             QStringList columns;
             for (int c = 0; c < sqlite3_column_count(rows.get()); ++c)
                 columns << QString::fromUtf8(sqlite3_column_name(rows.get(), c));
@@ -503,30 +529,36 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
     // before any row is read. (A row-level policy would do the same but keeps the
     // server from using the indexes on NUMERIC columns, whose comparison is not leakproof.)
     const QString role = quoteIdentifier(QLatin1String(kRole));
-    server.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
-                               "CREATE ROLE %2 NOLOGIN; END IF; END $$")
+    server.exec(QStringLiteral(
+                    "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+                    "CREATE ROLE %2 NOLOGIN; END IF; END $$")
                     .arg(QLatin1String(kRole), role));
     server.exec(QString::fromUtf8(kFunctions));
     server.exec(QString::fromUtf8(kOracleFunctions));
-    server.exec(QStringLiteral("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA KORVA_AUTH FROM PUBLIC; "
-                               "GRANT USAGE ON SCHEMA KORVA_AUTH, R10_ORA TO PUBLIC; "
-                               "GRANT EXECUTE ON FUNCTION KORVA_AUTH.SET_ROLE(TEXT, TEXT), KORVA_AUTH.PAPEL_ATIVO(), "
-                               "KORVA_AUTH.LADO(TEXT) TO PUBLIC"));
+    server.exec(QStringLiteral(
+        "REVOKE ALL ON ALL FUNCTIONS IN SCHEMA KORVA_AUTH FROM PUBLIC; "
+        "GRANT USAGE ON SCHEMA KORVA_AUTH, R10_ORA TO PUBLIC; "
+        "GRANT EXECUTE ON FUNCTION KORVA_AUTH.SET_ROLE(TEXT, TEXT), KORVA_AUTH.PAPEL_ATIVO(), "
+        "KORVA_AUTH.LADO(TEXT) TO PUBLIC"));
     for (const QString &schemaName : schemas) {
-        server.exec(QStringLiteral(
-                        "DO $$ DECLARE t RECORD; BEGIN "
-                        "FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = lower('%2') LOOP "
-                        "EXECUTE format('CREATE VIEW %1.%I AS SELECT * FROM %2.%I "
-                        "WHERE (SELECT korva_auth.papel_ativo())', t.tablename, t.tablename); "
-                        "END LOOP; END $$")
-                        .arg(schemaName, dataSchema(schemaName)));
-        server.exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2")
-                        .arg(schemaName, role));
+        server.exec(
+            QStringLiteral(
+                "DO $$ DECLARE t RECORD; BEGIN "
+                "FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = lower('%2') LOOP "
+                "EXECUTE format('CREATE VIEW %1.%I AS SELECT * FROM %2.%I "
+                "WHERE (SELECT korva_auth.papel_ativo())', t.tablename, t.tablename); "
+                "END LOOP; END $$")
+                .arg(schemaName, dataSchema(schemaName)));
+        server.exec(
+            QStringLiteral(
+                "GRANT USAGE ON SCHEMA %1 TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2")
+                .arg(schemaName, role));
     }
 
     // Users: login roles with the file's password hashes as SCRAM verifiers.
     const QString database = server.scalar(QStringLiteral("SELECT current_database()"));
-    server.exec(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(quoteIdentifier(database)));
+    server.exec(
+        QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(quoteIdentifier(database)));
     // The report joins eleven tables in one block: let the planner order all of them.
     server.exec(QStringLiteral("ALTER DATABASE %1 SET join_collapse_limit = 16; "
                                "ALTER DATABASE %1 SET from_collapse_limit = 16; "
@@ -534,31 +566,41 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
                                "ALTER DATABASE %1 SET search_path = \"$user\", public, r10_ora")
                     .arg(quoteIdentifier(database)));
     {
-        SqliteStatement roles(plant.handle(), QStringLiteral("SELECT NOME, SALT, ITERACOES, HASH FROM main.PAPEL"));
+        SqliteStatement roles(plant.handle(),
+                              QStringLiteral("SELECT NOME, SALT, ITERACOES, HASH FROM main.PAPEL"));
         while (roles.step())
-            server.exec(QStringLiteral("INSERT INTO KORVA_AUTH.PAPEL (NOME, SALT, ITERACOES, HASH) "
-                                       "VALUES ($1, decode($2, 'hex'), $3::INTEGER, decode($4, 'hex'))"),
-                        {roles.textValue(0), QString::fromLatin1(roles.blobValue(1).toHex()),
-                         QString::number(roles.intValue(2)), QString::fromLatin1(roles.blobValue(3).toHex())});
-        SqliteStatement members(plant.handle(), QStringLiteral("SELECT USUARIO, PAPEL FROM main.PAPEL_USUARIO"));
+            server.exec(
+                QStringLiteral("INSERT INTO KORVA_AUTH.PAPEL (NOME, SALT, ITERACOES, HASH) "
+                               "VALUES ($1, decode($2, 'hex'), $3::INTEGER, decode($4, 'hex'))"),
+                {roles.textValue(0), QString::fromLatin1(roles.blobValue(1).toHex()),
+                 QString::number(roles.intValue(2)),
+                 QString::fromLatin1(roles.blobValue(3).toHex())});
+        SqliteStatement members(plant.handle(),
+                                QStringLiteral("SELECT USUARIO, PAPEL FROM main.PAPEL_USUARIO"));
         while (members.step())
-            server.exec(QStringLiteral("INSERT INTO KORVA_AUTH.PAPEL_USUARIO (USUARIO, PAPEL) VALUES ($1, $2)"),
-                        {members.textValue(0), members.textValue(1)});
+            server.exec(
+                QStringLiteral(
+                    "INSERT INTO KORVA_AUTH.PAPEL_USUARIO (USUARIO, PAPEL) VALUES ($1, $2)"),
+                {members.textValue(0), members.textValue(1)});
     }
-    SqliteStatement users(plant.handle(), QStringLiteral("SELECT U.NOME, U.SALT, U.ITERACOES, U.HASH, "
-                                                         "EXISTS (SELECT 1 FROM main.PAPEL_USUARIO P "
-                                                         "WHERE P.USUARIO = U.NOME AND P.PAPEL = '%1') "
-                                                         "FROM main.USUARIO U ORDER BY U.NOME")
-                                              .arg(QLatin1String(kRole)));
+    SqliteStatement users(plant.handle(),
+                          QStringLiteral("SELECT U.NOME, U.SALT, U.ITERACOES, U.HASH, "
+                                         "EXISTS (SELECT 1 FROM main.PAPEL_USUARIO P "
+                                         "WHERE P.USUARIO = U.NOME AND P.PAPEL = '%1') "
+                                         "FROM main.USUARIO U ORDER BY U.NOME")
+                              .arg(QLatin1String(kRole)));
     while (users.step()) {
         const QString name = users.textValue(0);
         const QString verifier =
             scramVerifier(users.blobValue(1), int(users.intValue(2)), users.blobValue(3));
         // Roles belong to the whole server: a user already there gets the file's password.
-        server.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
-                                   "CREATE ROLE %2 LOGIN; END IF; END $$")
-                        .arg(quoteLiteral(name), quoteIdentifier(name)));
-        server.exec(QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD %2").arg(quoteIdentifier(name), quoteLiteral(verifier)));
+        server.exec(
+            QStringLiteral(
+                "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
+                "CREATE ROLE %2 LOGIN; END IF; END $$")
+                .arg(quoteLiteral(name), quoteIdentifier(name)));
+        server.exec(QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD %2")
+                        .arg(quoteIdentifier(name), quoteLiteral(verifier)));
         server.exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2")
                         .arg(quoteIdentifier(database), quoteIdentifier(name)));
         if (users.intValue(4))
@@ -566,9 +608,11 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
         // QPSQL sends bound values inside EXECUTE texts: a failing SET_ROLE must not
         // write the attempted password into the server log. Needs a superuser; others
         // keep the server's own setting.
-        server.exec(QStringLiteral("DO $$ BEGIN EXECUTE 'ALTER ROLE %1 SET log_min_error_statement = panic'; "
-                                   "EXCEPTION WHEN insufficient_privilege THEN NULL; END $$")
-                        .arg(QString(quoteIdentifier(name)).replace(QLatin1Char('\''), QStringLiteral("''"))));
+        server.exec(QStringLiteral(
+                        "DO $$ BEGIN EXECUTE 'ALTER ROLE %1 SET log_min_error_statement = panic'; "
+                        "EXCEPTION WHEN insufficient_privilege THEN NULL; END $$")
+                        .arg(QString(quoteIdentifier(name))
+                                 .replace(QLatin1Char('\''), QStringLiteral("''"))));
     }
     server.exec(QStringLiteral("COMMIT"));
     server.exec(QStringLiteral("ANALYZE"));
@@ -576,7 +620,8 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
 
 QString ServerPlant::clientConnInfo(const QString &adminConnInfo)
 {
-    static const QRegularExpression credentials(QStringLiteral(R"((^|\s)(user|password)\s*=\s*('[^']*'|\S+))"));
+    static const QRegularExpression credentials(
+        QStringLiteral(R"((^|\s)(user|password)\s*=\s*('[^']*'|\S+))"));
     QString info = adminConnInfo;
     info.remove(credentials);
     return info.simplified();
@@ -585,7 +630,8 @@ QString ServerPlant::clientConnInfo(const QString &adminConnInfo)
 QString ServerPlant::createDatabase(const QString &adminConnInfo, const QString &name)
 {
     AdminSession server(adminConnInfo);
-    server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoteIdentifier(name)));
+    server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
+                    .arg(quoteIdentifier(name)));
     static const QRegularExpression dbname(QStringLiteral(R"((^|\s)dbname\s*=\s*('[^']*'|\S+))"));
     QString info = adminConnInfo;
     info.remove(dbname);
@@ -595,7 +641,8 @@ QString ServerPlant::createDatabase(const QString &adminConnInfo, const QString 
 void ServerPlant::dropDatabase(const QString &adminConnInfo, const QString &name)
 {
     AdminSession server(adminConnInfo);
-    server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(name)));
+    server.exec(
+        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(name)));
 }
 
 void ServerPlant::exec(const QString &adminConnInfo, const QString &sql)
@@ -606,8 +653,9 @@ void ServerPlant::exec(const QString &adminConnInfo, const QString &sql)
 
 void ServerPlant::execOnPlant(const QString &adminConnInfo, const QString &sql)
 {
-    static const QRegularExpression schemaPrefix(QStringLiteral(R"(\b(KORVA(?:_PEC|_PCP|_MAT|_FIS)?)\.)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression schemaPrefix(
+        QStringLiteral(R"(\b(KORVA(?:_PEC|_PCP|_MAT|_FIS)?)\.)"),
+        QRegularExpression::CaseInsensitiveOption);
     QString text = sql;
     text.replace(schemaPrefix, QStringLiteral("\\1_DADOS."));
     exec(adminConnInfo, text);

@@ -231,10 +231,16 @@ void Connection::open()
         afterConnect(*this);
 }
 
+void Connection::markLost()
+{
+    if (connected())
+        d->lost = true;
+}
+
 void Connection::reconnectIfLost()
 {
     if (connected()) {
-        if (!isPostgres() || !postgres::connectionLost(database()))
+        if (!d->lost && !(isPostgres() && postgres::connectionLost(database())))
             return;
         close();
         d->lost = true;

@@ -126,6 +126,8 @@ public:
     /// A server connection that was lost (server restarted, network cut) is opened
     /// again, with the after-connect hook, before the next statement runs.
     void reconnectIfLost();
+    /// A statement failed because the server connection is gone.
+    void markLost();
 
 private:
     struct Private;

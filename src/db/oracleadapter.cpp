@@ -692,7 +692,8 @@ Tokens emitSegment(const std::vector<Unit> &units, SqlTarget target)
         if (server) {
             Tokens nullIf{Token::word(QStringLiteral("NULLIF")), Token::symbol(QStringLiteral("("))};
             append(nullIf, call);
-            append(nullIf, {Token::symbol(QStringLiteral(",")), Token{Token::String, QString()},
+            // Raw: the empty text itself, which the later rewrite of '' into NULL must not touch.
+            append(nullIf, {Token::symbol(QStringLiteral(",")), Token::raw(QStringLiteral("''")),
                             Token::symbol(QStringLiteral(")"))});
             call = nullIf;
         }
@@ -1113,6 +1114,9 @@ Translation translateOracle(const QString &oracleText, const AdapterContext &con
         tokens = rewriteFunctions(tokens, context.target);
         tokens = rewriteLiterals(tokens);
         if (context.target == SqlTarget::Postgres) {
+            for (const Token &t : tokens)
+                if (t.isWord("ROWID"))
+                    fail(QStringLiteral("ROWID has no counterpart on the PostgreSQL server"));
             tokens = rewriteDerivedTableAliases(tokens);
             tokens = foldQuotedNames(tokens);
         }

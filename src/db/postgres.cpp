@@ -56,13 +56,15 @@ QList<QPair<QString, QString>> connInfoPairs(const QString &text)
 QString quotedOption(const QString &value)
 {
     QString escaped = value;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
     return u'\'' + escaped + u'\'';
 }
 
 } // namespace
 
-void configure(QSqlDatabase &database, const QString &connInfo, const QString &userName, const QString &password)
+void configure(QSqlDatabase &database, const QString &connInfo, const QString &userName,
+               const QString &password)
 {
     QStringList options;
     bool timeout = false;
@@ -93,10 +95,11 @@ void configure(QSqlDatabase &database, const QString &connInfo, const QString &u
 
 QString logonMessage(const QString &serverMessage)
 {
-    if (serverMessage.contains(QLatin1String("password authentication failed"))
-        || serverMessage.contains(QLatin1String("no password supplied"))
-        || (serverMessage.contains(QLatin1String("role \"")) && serverMessage.contains(QLatin1String("does not exist")))
-        || serverMessage.contains(QLatin1String("permission denied for database")))
+    if (serverMessage.contains(QLatin1String("password authentication failed")) ||
+        serverMessage.contains(QLatin1String("no password supplied")) ||
+        (serverMessage.contains(QLatin1String("role \"")) &&
+         serverMessage.contains(QLatin1String("does not exist"))) ||
+        serverMessage.contains(QLatin1String("permission denied for database")))
         return QStringLiteral("ORA-01017: invalid username/password; logon denied");
     return serverMessage.trimmed();
 }
@@ -109,7 +112,22 @@ bool connectionLost(const QSqlDatabase &database)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
         return false;
     PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
-    return !connection || PQstatus(connection) == CONNECTION_BAD;
+    if (!connection)
+        return true;
+    // A server that went away is noticed only when its end of the socket is read.
+    if (PQstatus(connection) == CONNECTION_OK)
+        PQconsumeInput(connection);
+    return PQstatus(connection) == CONNECTION_BAD;
+}
+
+bool connectionFailure(const QString &message, const QString &sqlState)
+{
+    return sqlState.startsWith(QLatin1String("08")) || sqlState.startsWith(QLatin1String("57P"))
+           || message.contains(QLatin1String("terminating connection"))
+           || message.contains(QLatin1String("server closed the connection"))
+           || message.contains(QLatin1String("no connection to the server"))
+           || message.contains(QLatin1String("could not receive data from server"))
+           || message.contains(QLatin1String("could not send data to server"));
 }
 
 QString columnName(const QString &serverName)

@@ -333,8 +333,11 @@ static Run runStatement(Connection &connection, const QString &text, std::vector
             run.query->bindValue(i, find(found[size_t(i)].name).value());
     }
     if (!run.query->exec()) {
-        const QString message = databaseMessage(run.query->lastError());
+        const QSqlError error = run.query->lastError();
+        const QString message = databaseMessage(error);
         run.query->finish();
+        if (connection.isPostgres() && postgres::connectionFailure(message, error.nativeErrorCode()))
+            connection.markLost();
         throw DatabaseError(message, run.statement);
     }
     return run;

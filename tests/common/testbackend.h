@@ -64,7 +64,8 @@ public:
         if (it != m_targets.constEnd())
             return *it;
         static QAtomicInt serial;
-        const QString name = QStringLiteral("r10t_%1_%2").arg(::getpid()).arg(serial.fetchAndAddRelaxed(1));
+        const QString name =
+            QStringLiteral("r10t_%1_%2").arg(::getpid()).arg(serial.fetchAndAddRelaxed(1));
         const QString admin = hostdb::ServerPlant::createDatabase(adminConnInfo(), name);
         if (m_names.isEmpty())
             std::atexit(&ServerDatabases::dropAll);
@@ -72,7 +73,8 @@ public:
         hostdb::PlantBuilder plant = hostdb::PlantBuilder::open(plantPath);
         hostdb::ServerPlant::publish(plant, admin);
         plant.close();
-        const Target target{QStringLiteral("QPSQL"), hostdb::ServerPlant::clientConnInfo(admin), admin};
+        const Target target{QStringLiteral("QPSQL"), hostdb::ServerPlant::clientConnInfo(admin),
+                            admin};
         m_targets.insert(plantPath, target);
         return target;
     }

@@ -17,6 +17,10 @@ class SingleSelection : public PlantTest
 protected:
     void SetUp() override
     {
+        // Every case here reads Oracle's ROWID, which the server's plant does not have
+        // (its tables are behind views); the adapter refuses it by name there.
+        if (testbackend::onServer())
+            GTEST_SKIP() << "ROWID: file backend only";
         PlantTest::SetUp();
         dialog = std::make_unique<TF_PesquisaGlobal7>(connection());
     }
