@@ -627,6 +627,8 @@ void writeConnectionFiles(const QString &path, const PlantAccount &account, doub
         QSettings settings(settingsPath, QSettings::IniFormat);
         settings.setValue(QStringLiteral("role/password"), account.rolePassword);
         settings.setValue(QStringLiteral("database/driver"), QStringLiteral("QSQLITE"));
+        // The demo plant is Brazilian: its reports read the same from a cron job.
+        settings.setValue(QStringLiteral("format/locale"), QStringLiteral("pt_BR"));
         settings.sync();
         if (settings.status() != QSettings::NoError)
             throw PlantError(QStringLiteral("Cannot write '%1'").arg(settingsPath));

@@ -55,6 +55,8 @@ TGlobal_Library::TGlobal_Library(const data::ModuleSettings &settings, QObject *
 {
     setObjectName(QStringLiteral("Global_Library"));
     hostdb::installEmbeddedServer();
+    if (!m_settings.locale.isEmpty())
+        SetFormatLocale(m_settings.locale);
 
     Main_StyleRepository = data::StyleRepository::standard();
 

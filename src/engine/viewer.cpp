@@ -21,6 +21,7 @@ Viewer::Viewer(QWidget *parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(kLineStep);
     horizontalScrollBar()->setSingleStep(kLineStep);
     setFocusPolicy(Qt::StrongFocus);
+    setBackgroundRole(QPalette::Button);
 }
 
 Viewer::~Viewer() = default;
@@ -292,7 +293,7 @@ void Viewer::backgroundStep()
 void Viewer::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().color(QPalette::Button));
+    painter.fillRect(viewport()->rect(), palette().color(backgroundRole()));
     if (m_image.isNull())
         return;
     int x = m_deadSpace - horizontalScrollBar()->value();

@@ -14,7 +14,9 @@ enum class ZoomSetting { PageWidth, WholePage, Percentage };
 
 /// Screen device: shows one page of a report at a time in a scroll area. Pages are
 /// generated lazily; after the first page the rest is generated in idle time, so the
-/// status text tells what is happening and the user can page meanwhile.
+/// status text tells what is happening and the user can page meanwhile. Around the page
+/// it paints the palette colour of its background role (the button colour unless the
+/// owner chooses another role).
 class Viewer : public QAbstractScrollArea
 {
     Q_OBJECT

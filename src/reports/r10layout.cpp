@@ -1,5 +1,6 @@
 #include "reports/r10layout.h"
 
+#include "data/formatsettings.h"
 #include "db/query.h"
 #include "reports/filterlist.h"
 
@@ -123,6 +124,7 @@ R10Layout::R10Layout(R10Data &data, const R10Filtros &filtros)
     page.documentName = QStringLiteral("Report");
     ppRelatorio.setPipeline(&ppBDEPipeline1);
     ppRelatorio.setFileFormat(QStringLiteral("PDF"));
+    ppRelatorio.setLocale(FormatSettings().Locale);
     ppRelatorio.setFileName(engine::Report::defaultFileName());
 
     buildHeader();
@@ -381,7 +383,7 @@ void R10Layout::buildSummary()
 
     addLabel(band, QStringLiteral("L1"), QStringLiteral("    "), QRectF(0, 14.6, 10, 2.0), 8);
 
-    // Signatures, below whichever table ends up printed last.
+    // Signatures, below the tables however far they stretch.
     ppRegionaAssinaturas = band.add<engine::Region>(QStringLiteral("ppRegionaAssinaturas"));
     ppRegionaAssinaturas->setGeometry(0, 17.9, 283.9, 21.8);
     ppRegionaAssinaturas->setBorder(false);
@@ -458,7 +460,12 @@ void R10Layout::ppSummaryBand1BeforePrint()
     m_data.CountAnomalias(m_filtros);
     m_data.OpenLegenda();
     ppSubReport5->setVisible(m_data.qLegendaAnomalias.recordCount() > 0);
-    ppRegionaAssinaturas->setShiftRelativeTo(ppSubReport5->isVisible() ? ppSubReport5 : ppSubReport1);
+    // The totals table can end lower than the legend beside it (many status texts, few
+    // reasons): the signatures go below whichever of the two ends lower.
+    if (ppSubReport5->isVisible())
+        ppRegionaAssinaturas->setShiftRelativeTo({ppSubReport1, ppSubReport5});
+    else
+        ppRegionaAssinaturas->setShiftRelativeTo(ppSubReport1);
 }
 
 } // namespace reports

@@ -35,8 +35,10 @@ void LinhaLookupCombo::hidePopup()
     // Qt also calls this when the combo is merely hidden; only a list that was open closes.
     const bool wasOpen = view() && view()->isVisible();
     QComboBox::hidePopup();
+    // A choice made in the list is applied only after the list has closed: the close-up
+    // is told from the event loop, once the combo stands on the line chosen.
     if (wasOpen)
-        emit closeUp();
+        QMetaObject::invokeMethod(this, &LinhaLookupCombo::closeUp, Qt::QueuedConnection);
 }
 
 } // namespace reports

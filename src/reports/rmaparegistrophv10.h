@@ -18,7 +18,7 @@ namespace reports {
 class NullableDateEdit;
 
 /// The production-line lookup: a drop-down of line descriptions whose key is the
-/// line's id; tells when its list closes.
+/// line's id; tells when its list has closed, after any choice made in it.
 class LinhaLookupCombo : public QComboBox
 {
     Q_OBJECT

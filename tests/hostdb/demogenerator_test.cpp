@@ -167,6 +167,7 @@ TEST(DemoFiles, ParamsAndSettingsArePrivateAndComplete)
                                                "DEFAULT COMPANY=1\r\n").arg(path).toLocal8Bit());
     QSettings settings(path + QStringLiteral(".settings"), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("role/password")).toString(), QStringLiteral("r,o;le"));
+    EXPECT_EQ(settings.value(QStringLiteral("format/locale")).toString(), QStringLiteral("pt_BR"));
     for (const char *suffix : {".params", ".settings"})
         EXPECT_EQ(QFileInfo(path + QLatin1String(suffix)).permissions()
                       & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
