@@ -61,7 +61,8 @@ TEST(FormatSettings, ANamedLocaleFixesTheSeparatorsAndKeepsTheShortDateFormat)
         {"en_US", true, u'.', u','},
         {"de_DE", true, u',', u'.'},
         {"C", true, u'.', u','},
-        {"xx_nada", false, u'.', u','}, // unknown: the C settings of the case before stay
+        // Unknown: the settings of the case before stay.
+        {"xx_nada", false, u'.', u','},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -60,9 +60,8 @@ TEST(ModuleSettings, ReadsEveryKeyAndKeepsDefaultsForMissingOnes)
     const QString path = dir.filePath(QStringLiteral("r10report.ini"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
-        "[role]\npassword=a,b,c\n[pdv]\nuser=caixa\npassword=\"p;w\"\n[database]\ndriver=QOCI\n"
-        "[format]\nlocale=pt_BR\n");
+    f.write("[role]\npassword=a,b,c\n[pdv]\nuser=caixa\npassword=\"p;w\"\n[database]\ndriver=QOCI\n"
+            "[format]\nlocale=pt_BR\n");
     f.close();
     const auto s = data::ModuleSettings::load(path);
     EXPECT_EQ(s.rolePassword, QStringLiteral("a,b,c")); // not cut at the commas

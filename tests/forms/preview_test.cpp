@@ -147,9 +147,8 @@ TEST_F(PreviewTest, PageFieldGoesToThePageTypedOnEnterOrWhenLeft)
     // The viewer keeps within its pages; the field shows the page in view also when the
     // number typed changes nothing (0 on the first page, 999 on the last).
     const Case cases[] = {
-        {"3", true, 3},     {"4", false, 4},    {"0", true, 1},  {"0", true, 1},
-        {"999", true, 5},   {"999", true, 5},   {"7", false, 5}, {"-2", true, 1},
-        {"-2", false, 1},
+        {"3", true, 3},   {"4", false, 4}, {"0", true, 1},  {"0", true, 1},   {"999", true, 5},
+        {"999", true, 5}, {"7", false, 5}, {"-2", true, 1}, {"-2", false, 1},
     };
     TCF_Preview7 preview;
     const auto seen = runPreview(preview, sample.report, [&] {

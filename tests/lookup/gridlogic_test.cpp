@@ -130,10 +130,12 @@ TEST(ReportGridLayout, NineDataColumnsAndTheFlagFillTheGrid)
         std::vector<int> fieldOfColumn;
         std::vector<int> hidden;
     } cases[] = {
-        {"multi", QStringList{"SEL"} + data + QStringList{"ATIVO"}, true,
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {10}},
-        {"single", data + QStringList{"ATIVO"}, false,
-         {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 10}},
+        {"multi",
+         QStringList{"SEL"} + data + QStringList{"ATIVO"},
+         true,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {10}},
+        {"single", data + QStringList{"ATIVO"}, false, {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 10}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

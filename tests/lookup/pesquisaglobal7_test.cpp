@@ -94,7 +94,8 @@ TEST_F(SingleSelection, TheCallersSortColumnReachesTheDatabaseAsOracleFoldsIt)
         StatementTrace trace(connection());
         QStringList shown;
         DialogDriver driver([&](QDialog *) { shown = gridColumn(grid(), 0); });
-        EXPECT_FALSE(dialog->Open(sql, 1, 1, 3, pgSingle, QString::fromUtf8(c.orderField)).isValid());
+        EXPECT_FALSE(
+            dialog->Open(sql, 1, 1, 3, pgSingle, QString::fromUtf8(c.orderField)).isValid());
         EXPECT_EQ(shown.size(), 5);
         EXPECT_EQ(trace.holding(QString::fromUtf8(c.orderBy)).size(), 1);
     }

@@ -241,14 +241,12 @@ TEST_F(MultiSelection, NineDataColumnsWithTheFlagLastOpen)
         bool multiple;
         QString sql;
     } cases[] = {
-        {true,
-         QStringLiteral("select 0 SEL, %1, d.ativo from korva_pec.destino_abate d "
-                        "where d.tipo_destino = 'P'")
-             .arg(data)},
-        {false,
-         QStringLiteral("select %1, d.ativo from korva_pec.destino_abate d "
-                        "where d.tipo_destino = 'P'")
-             .arg(data)},
+        {true, QStringLiteral("select 0 SEL, %1, d.ativo from korva_pec.destino_abate d "
+                              "where d.tipo_destino = 'P'")
+                   .arg(data)},
+        {false, QStringLiteral("select %1, d.ativo from korva_pec.destino_abate d "
+                               "where d.tipo_destino = 'P'")
+                    .arg(data)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.multiple);

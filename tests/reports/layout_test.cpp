@@ -191,19 +191,26 @@ TEST_F(LayoutTest, SignaturesFollowATotalsTableTallerThanTheLegend)
         "INSERT INTO KORVA_PEC.HISTORICO_ANOMALIA (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, "
         "ID_PONTO_CONTROLE, ID_MOTIVO_DESCLASSIFICACAO, BANDA) VALUES (20, 21, 1, 1, NULL);\n");
     for (int i = 1; i <= 9; ++i) {
-        rows += QStringLiteral(
-                    "INSERT INTO KORVA_PEC.TIPIFICACAO_GADO (ID_TIPIFICACAO_GADO, DESCRICAO, GRAXARIA, "
-                    "MOTIVO_DESCLASSIFICACAO) VALUES (1%1, 'Graxaria', 1, 'Graxaria %1');\n"
-                    "INSERT INTO KORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, CODIGO_EMPRESA, "
-                    "DATA_ABATE, SEQUENCIA_ABATE, ID_TIPIFICACAO, NUMERO_BRINCO, ID_IDADE, SEXO, ID_QUALIDADE, "
-                    "RESULTADO_CLASSIFICACAO) VALUES (2%1, 3, 1, '2024-05-07', 30%1, 1%1, 'BR-3%1', 1, 'M', 1, "
-                    "'NC');\n"
-                    "INSERT INTO KORVA_PEC.CARCACA_PESAGEM (ID_CARCACA_PESAGEM, ID_LOTE_ABATE, ID_REGISTRO_ABATE, "
-                    "CARCACA1, CARCACA2, PESO1, PESO2) VALUES (2%1, 3, 2%1, 1, 2, 100, 100);\n"
-                    "INSERT INTO KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM (ID_HISTORICO_ABERTURA_CAMARA_ITEM, "
-                    "ID_HISTORICO_ABERTURA_CAMARA, ID_REGISTRO_ABATE, BANDA, VALOR_PH, RESULTADO_CLASSIFICACAO) "
-                    "VALUES (2%1, 4, 2%1, 1, 6.0, 'NC');\n")
-                    .arg(i);
+        rows +=
+            QStringLiteral(
+                "INSERT INTO KORVA_PEC.TIPIFICACAO_GADO (ID_TIPIFICACAO_GADO, DESCRICAO, GRAXARIA, "
+                "MOTIVO_DESCLASSIFICACAO) VALUES (1%1, 'Graxaria', 1, 'Graxaria %1');\n"
+                "INSERT INTO KORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, "
+                "CODIGO_EMPRESA, "
+                "DATA_ABATE, SEQUENCIA_ABATE, ID_TIPIFICACAO, NUMERO_BRINCO, ID_IDADE, SEXO, "
+                "ID_QUALIDADE, "
+                "RESULTADO_CLASSIFICACAO) VALUES (2%1, 3, 1, '2024-05-07', 30%1, 1%1, 'BR-3%1', 1, "
+                "'M', 1, "
+                "'NC');\n"
+                "INSERT INTO KORVA_PEC.CARCACA_PESAGEM (ID_CARCACA_PESAGEM, ID_LOTE_ABATE, "
+                "ID_REGISTRO_ABATE, "
+                "CARCACA1, CARCACA2, PESO1, PESO2) VALUES (2%1, 3, 2%1, 1, 2, 100, 100);\n"
+                "INSERT INTO KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM "
+                "(ID_HISTORICO_ABERTURA_CAMARA_ITEM, "
+                "ID_HISTORICO_ABERTURA_CAMARA, ID_REGISTRO_ABATE, BANDA, VALOR_PH, "
+                "RESULTADO_CLASSIFICACAO) "
+                "VALUES (2%1, 4, 2%1, 1, 6.0, 'NC');\n")
+                .arg(i);
     }
     plant.exec(rows);
     filtros.dataAbate = QDate(2024, 5, 7);
@@ -232,9 +239,9 @@ TEST_F(LayoutTest, SignaturesFollowATotalsTableTallerThanTheLegend)
     // The totals' own "Total" is the one furthest left.
     const std::vector<QRectF> totals = find(QStringLiteral("Total"));
     ASSERT_FALSE(totals.empty());
-    const QRectF totalsTotal = *std::min_element(totals.begin(), totals.end(), [](const QRectF &a, const QRectF &b) {
-        return a.left() < b.left();
-    });
+    const QRectF totalsTotal =
+        *std::min_element(totals.begin(), totals.end(),
+                          [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
     double tablesEnd = totalsTotal.bottom();
     for (const QRectF &status : statuses)
         tablesEnd = std::max(tablesEnd, status.bottom());

@@ -22,7 +22,8 @@ struct HostRun
 
 /// Runs r10host as cron would: no regional settings beyond LANG=C. `moduleSettings`
 /// is added to the module's settings file.
-HostRun runHost(PlantFixture &plant, const QStringList &reportOptions, const QByteArray &moduleSettings = {})
+HostRun runHost(PlantFixture &plant, const QStringList &reportOptions,
+                const QByteArray &moduleSettings = {})
 {
     const QString params = plant.dir.filePath("plant.params");
     const QString settings = plant.dir.filePath("plant.settings");

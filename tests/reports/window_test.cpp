@@ -2,8 +2,6 @@
 #include "plantfixture.h"
 #include "qtprint.h"
 
-#include "tests/common/modal.h"
-#include "tests/common/screenshots.h"
 #include "data/globallibrary.h"
 #include "data/globalroutines.h"
 #include "db/connection.h"
@@ -14,6 +12,8 @@
 #include "reports/r10queries.h"
 #include "reports/rmaparegistrophv10.h"
 #include "reports/showformulario.h"
+#include "tests/common/modal.h"
+#include "tests/common/screenshots.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -92,7 +92,9 @@ TEST_F(WindowTest, TheEmissionSwitchIsReadForTheLineChosenInTheList)
     {
         const char *line;
         bool imprimi;
-    } steps[] = {{"Linha Filial", false}, {"Linha Bovinos", true}, {"Linha Filial", false},
+    } steps[] = {{"Linha Filial", false},
+                 {"Linha Bovinos", true},
+                 {"Linha Filial", false},
                  {"Abate Auxiliar", true}};
     reports::LinhaLookupCombo *combo = form->DBLookupComboBoxLinha;
     ASSERT_TRUE(form->Filtros.ImprimiDataEmissao);
