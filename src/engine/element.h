@@ -57,7 +57,10 @@ public:
         if (anchor)
             m_shiftRelativeTo.push_back(anchor);
     }
-    void setShiftRelativeTo(std::vector<Element *> anchors) { m_shiftRelativeTo = std::move(anchors); }
+    void setShiftRelativeTo(std::vector<Element *> anchors)
+    {
+        m_shiftRelativeTo = std::move(anchors);
+    }
 
     /// Grows by as much as the band or region holding it grew (frames and rules of a
     /// row whose text wrapped).
