@@ -957,6 +957,9 @@ Translation translateOracle(const QString &oracleText, const AdapterContext &con
     Translation result;
     try {
         using namespace sql;
+        // SQLite reads a text only up to its first NUL: the rest would be dropped unseen.
+        if (oracleText.contains(QChar(0)))
+            fail(QStringLiteral("NUL character in SQL text"));
         // The password of SET ROLE is taken as written up to the end of the text (it
         // need not be a valid SQL token) and travels as a string literal.
         const QRegularExpressionMatch role = setRolePattern().match(oracleText);
