@@ -70,20 +70,15 @@ TEST(Login, AcceptsOnlyAKnownUserWithItsPassword)
     }
 }
 
-// The processor time this thread spends on one refused login (the machine's load does
-// not count), the least of a few tries.
+// The processor time this thread spends on one refused login (the machine's load
+// counts little).
 double refusedLoginSeconds(const QString &path, const QString &user, const QString &password)
 {
-    double least = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        timespec start{}, end{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        EXPECT_THROW(RawSession(path, user, password), PlantError);
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        least = std::min(least, double(end.tv_sec - start.tv_sec) +
-                                    double(end.tv_nsec - start.tv_nsec) / 1e9);
-    }
-    return least;
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    EXPECT_THROW(RawSession(path, user, password), PlantError);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
 }
 
 TEST(Login, AnUnknownUserCostsWhatAWrongPasswordCosts)
@@ -92,12 +87,18 @@ TEST(Login, AnUnknownUserCostsWhatAWrongPasswordCosts)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("slow.db"));
     PlantBuilder::create(path, {kUser, kPassword, kRolePassword}, {false, 60000});
-    const double wrongPassword = refusedLoginSeconds(path, kUser, QStringLiteral("wrong"));
-    const double unknownUser = refusedLoginSeconds(path, QStringLiteral("nobody"), kPassword);
-    const double emptyUser = refusedLoginSeconds(path, QString(), kPassword);
+    // The least of a few tries each, taken in turns so that a busier moment of the
+    // machine weighs on every kind alike.
+    double wrongPassword = 1e9, unknownUser = 1e9, emptyUser = 1e9;
+    for (int i = 0; i < 4; ++i) {
+        wrongPassword = std::min(wrongPassword, refusedLoginSeconds(path, kUser, QStringLiteral("wrong")));
+        unknownUser = std::min(unknownUser, refusedLoginSeconds(path, QStringLiteral("nobody"), kPassword));
+        emptyUser = std::min(emptyUser, refusedLoginSeconds(path, QString(), kPassword));
+    }
+    // Without the stand-in derivation an unknown user costs about a hundredth.
     for (double other : {unknownUser, emptyUser}) {
-        EXPECT_GT(other, wrongPassword / 2) << other << " s against " << wrongPassword << " s";
-        EXPECT_LT(other, wrongPassword * 2) << other << " s against " << wrongPassword << " s";
+        EXPECT_GT(other, wrongPassword / 3) << other << " s against " << wrongPassword << " s";
+        EXPECT_LT(other, wrongPassword * 3) << other << " s against " << wrongPassword << " s";
     }
 }
 
