@@ -83,6 +83,10 @@ double refusedLoginSeconds(const QString &path, const QString &user, const QStri
 
 TEST(Login, AnUnknownUserCostsWhatAWrongPasswordCosts)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // Instrumented code costs unlike the derivation, which is not instrumented.
+    GTEST_SKIP() << "timing ratio not representative under the sanitizers";
+#endif
     // Rounds enough for the derivation to outweigh opening the files many times over.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("slow.db"));
