@@ -11,6 +11,13 @@ namespace host {
 
 namespace {
 
+// The PDF request is a text of name=value lines: a value holding a line break would add
+// items of its own.
+bool hasLineBreak(const std::string &v)
+{
+    return v.find('\n') != std::string::npos || v.find('\r') != std::string::npos;
+}
+
 std::string storeParams(HostOptions &o, const std::string &v)
 {
     if (v.empty())
@@ -44,6 +51,8 @@ std::string storePdf(HostOptions &o, const std::string &v)
 {
     if (v.empty())
         return "--pdf needs a file name";
+    if (hasLineBreak(v))
+        return "--pdf must be one line";
     o.pdfFile = v;
     return {};
 }
@@ -63,7 +72,7 @@ std::string storeLine(HostOptions &o, const std::string &v)
 std::string storeDate(HostOptions &o, const std::string &v)
 {
     // Checked by the module, which says in Portuguese what is wrong with it.
-    if (v.find('\n') != std::string::npos || v.find('\r') != std::string::npos)
+    if (hasLineBreak(v))
         return "--date must be one line";
     o.date = v;
     return {};
@@ -81,7 +90,7 @@ std::string storeSituation(HostOptions &o, const std::string &v)
 // window's memos; a value cannot carry a line break of its own.
 std::string storeListValue(std::vector<std::string> &list, const char *name, const std::string &v)
 {
-    if (v.find('\n') != std::string::npos || v.find('\r') != std::string::npos)
+    if (hasLineBreak(v))
         return std::string(name) + " values must be one line";
     list.push_back(v);
     return {};

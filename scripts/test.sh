@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs the whole suite twice: the normal build
-# and the address+undefined sanitizer build.
+# and the address+undefined sanitizer build; the sanitizer stage also runs every fuzz
+# target for a bounded time (FUZZ_SECONDS each, default 20).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$ROOT/scripts/setup.sh"
@@ -12,3 +13,5 @@ bash "$ROOT/scripts/build.sh"
 ctest --test-dir "$ROOT/build" --output-on-failure -j "$(nproc)"
 bash "$ROOT/scripts/build.sh" --sanitize
 ctest --test-dir "$ROOT/build-asan" --output-on-failure -j "$(nproc)"
+bash "$ROOT/scripts/build.sh" --fuzz
+bash "$ROOT/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"

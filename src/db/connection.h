@@ -100,7 +100,8 @@ public:
     /// The embedded dialect of an Oracle text, translated once per connection and
     /// session (stored programs and table redirects come from the embedded server).
     /// Throws DatabaseError naming a construct it cannot translate.
-    const Translation &translate(const QString &oracleText);
+    /// Texts that carry a secret are translated anew each time, never kept.
+    Translation translate(const QString &oracleText);
 
 private:
     struct Private;
