@@ -24,8 +24,7 @@ namespace {
 
 using faults::FaultPlant;
 
-
-enum class Fault { StoredProgram, Locked, FileOverwritten };
+enum class Fault { StoredProgram, Locked, FileOverwritten, FileTruncated };
 
 struct FaultCase
 {
@@ -39,10 +38,11 @@ const FaultCase kFaults[] = {
     {"another writer holds the lock beyond the busy timeout", Fault::Locked, "locked"},
     {"the schema file is overwritten while the report runs", Fault::FileOverwritten,
      "not a database"},
+    {"the schema file is emptied while the report runs", Fault::FileTruncated, "no such table"},
 };
 
 /// Starts a fault at the right moment for a report already running: the stored program
-/// and the overwrite wait for carcass 2000 (a later page); the lock is taken now and
+/// and the file faults wait for carcass 2000 (a later page); the lock is taken now and
 /// held by the returned object.
 std::unique_ptr<faults::WriterLock> inject(FaultPlant &plant, Fault fault)
 {
@@ -52,6 +52,9 @@ std::unique_ptr<faults::WriterLock> inject(FaultPlant &plant, Fault fault)
         break;
     case Fault::FileOverwritten:
         plant.atFaultCarcass([file = plant.pecFile()] { faults::overwriteInPlace(file); });
+        break;
+    case Fault::FileTruncated:
+        plant.atFaultCarcass([file = plant.pecFile()] { QFile::resize(file, 0); });
         break;
     case Fault::Locked:
         return std::make_unique<faults::WriterLock>(plant.pecFile());

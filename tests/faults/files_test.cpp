@@ -29,7 +29,6 @@ void writeEarlier(const QString &path)
     f.write(kEarlier);
 }
 
-
 TEST(ReportFiles, EveryFailureLeavesTheEarlierFileAndNoTemporary)
 {
     FaultPlant plant;
