@@ -362,9 +362,9 @@ bool TF_RMapaRegistroPHV10::eventFilter(QObject *watched, QEvent *event)
 
 void TF_RMapaRegistroPHV10::Pesquisar(QPlainTextEdit *memo, int chave, bool inteiro, const QString &sql)
 {
+    run(); // after LibExit neither the table nor the picker exists any more
     // Every line is checked before the table is touched, so a bad line leaves the
     // key as the last complete writer left it.
-    run();
     const QVector<QVariant> values =
         FilterList::lineValues(memoLines(memo), inteiro ? FilterList::Kind::Integer : FilterList::Kind::Text);
     reports::writeClausulaIn(chave, values);
