@@ -43,6 +43,7 @@ void connect(const char *params)
     connection.close();
     text.applyTo(connection.params());
     connection.open();
+    module::lifecycle::runFirstAtApplicationEnd();
 }
 
 struct BatchResult

@@ -127,15 +127,25 @@ void ensureReady()
         throw std::runtime_error("r10report must be called from the thread that loaded it");
     if (s_state == State::Released)
         throw std::runtime_error("r10report was released by LibExit; only unloading may follow");
-    if (s_state == State::Ready)
-        return;
-    if (!QCoreApplication::instance()) {
-        createOwnApplication();
-    } else if (!s_postRoutineRegistered) {
-        qAddPostRoutine(hostApplicationGoing);
-        s_postRoutineRegistered = true;
+    if (s_state != State::Ready) {
+        if (!QCoreApplication::instance())
+            createOwnApplication();
+        createModuleObjects();
     }
-    createModuleObjects();
+    runFirstAtApplicationEnd();
+}
+
+void runFirstAtApplicationEnd()
+{
+    if (ownsApplication() || !QCoreApplication::instance())
+        return;
+    // The routines run latest-added first. Qt SQL adds its own at the first connect and
+    // closes every database there; the module must release its sessions before that,
+    // or the database handle stays open and leaks.
+    if (s_postRoutineRegistered)
+        qRemovePostRoutine(hostApplicationGoing);
+    qAddPostRoutine(hostApplicationGoing);
+    s_postRoutineRegistered = true;
 }
 
 void exit()
