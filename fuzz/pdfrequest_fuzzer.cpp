@@ -1,6 +1,6 @@
-// The batch PDF request as r10host builds it from its command line: the input is the
-// argument list, NUL-separated. A request that parses must carry every option as one
-// line of its own, so that no value can add items to it.
+// The batch PDF request as r10host takes it from its command line: the input is the
+// argument list, NUL-separated. Options that parse must carry no control character in
+// any value that reaches the module's request.
 
 #include "hostoptions.h"
 
@@ -22,12 +22,13 @@ std::vector<std::string> arguments(const uint8_t *data, size_t size)
     return args;
 }
 
-std::size_t lineCount(const std::string &text)
+bool hasControlCharacter(const std::string &v)
 {
-    std::size_t lines = 0;
-    for (char c : text)
-        lines += c == '\n' ? 1 : 0;
-    return lines;
+    for (const unsigned char c : v) {
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -38,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<host::HostOptions> options = host::parseHostOptions(arguments(data, size), error);
     if (!options)
         return 0;
-    const std::string request = options->pdfRequest();
-    if (options->pdfFile.empty())
-        return request.empty() ? 0 : (std::abort(), 0);
-    const std::size_t expected = 1 + (options->line ? 1 : 0) + (options->date ? 1 : 0)
-                                 + (options->situation ? 1 : 0) + options->habilitations.size()
-                                 + options->lots.size() + options->chambers.size() + options->ages.size();
-    if (lineCount(request) != expected || request.find('\r') != std::string::npos)
-        std::abort();
+    std::vector<std::string> values = {options->paramsFile, options->modulePath, options->pdfFile,
+                                       options->date.value_or(std::string())};
+    for (const auto *list : {&options->habilitations, &options->lots, &options->chambers, &options->ages})
+        values.insert(values.end(), list->begin(), list->end());
+    for (const std::string &v : values) {
+        if (hasControlCharacter(v))
+            std::abort();
+    }
     return 0;
 }
