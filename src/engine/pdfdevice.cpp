@@ -26,6 +26,8 @@ int PdfDevice::write(Report &report)
     writer.setPageLayout(report.pageSetup().pageLayout());
     writer.setTitle(report.pageSetup().documentName);
     writer.setCreator(QStringLiteral("r10report"));
+    if (m_archive)
+        setUpPdfArchive(writer, *m_archive, QStringLiteral("r10report"));
 
     QPainter painter;
     if (!painter.begin(&writer))

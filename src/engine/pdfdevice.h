@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/pdfarchive.h"
+
 #include <QString>
+#include <optional>
 
 namespace engine {
 
@@ -19,6 +22,8 @@ public:
     void setResolution(int dpi) { m_resolution = dpi; }
     /// Pages to write, from 1, inclusive; 0 for either end means open.
     void setPageRange(int from, int to);
+    /// Writes PDF/A-1b with this metadata instead of plain PDF.
+    void setArchiveInfo(const PdfArchiveInfo &info) { m_archive = info; }
 
     /// Generates the report from the first page and writes it; returns the number of
     /// pages written. Throws ReportError when the file cannot be written, and lets
@@ -30,6 +35,7 @@ private:
     int m_resolution = 1200;
     int m_from = 0;
     int m_to = 0;
+    std::optional<PdfArchiveInfo> m_archive;
 };
 
 } // namespace engine

@@ -123,4 +123,13 @@ void R10Data::OpenLegenda()
     qLegendaAnomalias.open();
 }
 
+void somarTotais(db::Query &total, QMap<QString, double> &totais)
+{
+    for (total.first(); !total.eof(); total.next()) {
+        totais[total.fieldByName(QStringLiteral("STATUS")).asString()] +=
+            total.fieldByName(QStringLiteral("QUANTIDADE")).asFloat();
+    }
+    total.first();
+}
+
 } // namespace reports
