@@ -30,10 +30,10 @@ public:
 
     engine::Report ppRelatorio;
 
-    engine::QueryPipeline ppBDEPipeline1; ///< Q_Relatorio
-    engine::QueryPipeline ppBDEPipeline2; ///< Q_RelatorioItem
+    engine::QueryPipeline ppBDEPipeline1;  ///< Q_Relatorio
+    engine::QueryPipeline ppBDEPipeline2;  ///< Q_RelatorioItem
     engine::MemoryPipeline ppBDEPipeline3; ///< counts by status of all openings printed
-    engine::QueryPipeline ppBDEPipeline6; ///< qLegendaAnomalias
+    engine::QueryPipeline ppBDEPipeline6;  ///< qLegendaAnomalias
 
     // Elements the handlers change.
     engine::Image *ppImage1 = nullptr;
