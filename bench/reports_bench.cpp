@@ -7,6 +7,7 @@
 #include "hostdb/embeddedserver.h"
 #include "hostdb/plantbuilder.h"
 #include "reports/nullabledateedit.h"
+#include "reports/r10pdfrun.h"
 #include "reports/rmaparegistrophv10.h"
 
 #include <QTemporaryDir>
@@ -72,9 +73,12 @@ void BM_WholePdf(benchmark::State &state)
 {
     Plant &p = plant(int(state.range(0)));
     const QString pdf = p.dir.filePath("R10.pdf");
+    reports::R10PdfRequest request;
+    request.fileName = pdf;
+    request.data = p.day.toString(QStringLiteral("dd/MM/yyyy"));
     int pages = 0;
     for (auto _ : state)
-        pages = p.form->GerarPdf(pdf);
+        pages = reports::writeR10Pdf(*p.library->DBXConnection, request);
     state.counters["pages"] = pages;
 }
 

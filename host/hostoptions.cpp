@@ -11,6 +11,17 @@ namespace host {
 
 namespace {
 
+// Every value reaches the module as one piece; a control character (a line break, an
+// escape) has no place in any of them.
+bool hasControlCharacter(const std::string &v)
+{
+    for (const unsigned char c : v) {
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 std::string storeParams(HostOptions &o, const std::string &v)
 {
     if (v.empty())
@@ -63,8 +74,6 @@ std::string storeLine(HostOptions &o, const std::string &v)
 std::string storeDate(HostOptions &o, const std::string &v)
 {
     // Checked by the module, which says in Portuguese what is wrong with it.
-    if (v.find('\n') != std::string::npos || v.find('\r') != std::string::npos)
-        return "--date must be one line";
     o.date = v;
     return {};
 }
@@ -77,12 +86,10 @@ std::string storeSituation(HostOptions &o, const std::string &v)
     return {};
 }
 
-// List values go to the module as typed, one per line, as a user types them into the
-// window's memos; a value cannot carry a line break of its own.
-std::string storeListValue(std::vector<std::string> &list, const char *name, const std::string &v)
+// List values go to the module as typed, each one value as one line of the window's
+// memos.
+std::string storeListValue(std::vector<std::string> &list, const char *, const std::string &v)
 {
-    if (v.find('\n') != std::string::npos || v.find('\r') != std::string::npos)
-        return std::string(name) + " values must be one line";
     list.push_back(v);
     return {};
 }
@@ -127,11 +134,14 @@ const std::vector<OptionSpec> &optionTable()
         {"--params", "FILE", false, "connection parameter text (name=value lines)", storeParams},
         {"--company", "N", false, "company to select after connecting (SetEmpresa)", storeCompany},
         {"--module", "PATH", false, "the module library to load", storeModule},
-        {"--window", nullptr, false, "open report R10 in its window and wait until it closes", storeWindow},
+        {"--window", nullptr, false, "open report R10 in its window and wait until it closes",
+         storeWindow},
         {"--pdf", "FILE", false, "write report R10 as PDF to FILE without a window", storePdf},
-        {"--line", "ID", false, "production line of the PDF (default: the first offered)", storeLine},
+        {"--line", "ID", false, "production line of the PDF (default: the first offered)",
+         storeLine},
         {"--date", "dd/mm/yyyy", false, "slaughter date of the PDF (default: today)", storeDate},
-        {"--situation", "0|1|2", false, "Conforme, Não Conforme or Todas (default: 2)", storeSituation},
+        {"--situation", "0|1|2", false, "Conforme, Não Conforme or Todas (default: 2)",
+         storeSituation},
         {"--habilitation", "SIGLA", true, "habilitation to list in the PDF", storeHabilitation},
         {"--lot", "N", true, "lot sequence number to list in the PDF", storeLot},
         {"--chamber", "N", true, "chamber code to list in the PDF", storeChamber},
@@ -178,6 +188,11 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string> &args
             error = std::string(spec->name) + " takes no value";
             return std::nullopt;
         }
+        if (hasControlCharacter(value)) {
+            error = std::string(spec->name) +
+                    " must not contain control characters (a line break, a tab, ...)";
+            return std::nullopt;
+        }
         error = spec->store(options, value);
         if (!error.empty())
             return std::nullopt;
@@ -187,31 +202,6 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string> &args
         return std::nullopt;
     }
     return options;
-}
-
-std::string HostOptions::pdfRequest() const
-{
-    if (pdfFile.empty())
-        return {};
-    std::string text = "pdf=" + pdfFile + "\n";
-    if (line) {
-        char number[64];
-        std::snprintf(number, sizeof number, "%.15g", *line);
-        text += std::string("line=") + number + "\n";
-    }
-    if (date)
-        text += "date=" + *date + "\n";
-    if (situation)
-        text += "situation=" + std::to_string(*situation) + "\n";
-    for (const auto &v : habilitations)
-        text += "habilitation=" + v + "\n";
-    for (const auto &v : lots)
-        text += "lot=" + v + "\n";
-    for (const auto &v : chambers)
-        text += "chamber=" + v + "\n";
-    for (const auto &v : ages)
-        text += "age=" + v + "\n";
-    return text;
 }
 
 std::string usage()

@@ -1,6 +1,6 @@
 // r10host: a small host for the R10 report module. It loads the library with dlopen,
 // hands it a connection parameter text and calls its exports in the host's order:
-// DBSyncXE, SetEmpresa (when asked), LibExit, then unloads it.
+// DBSyncXE, SetEmpresa (when asked), the report (window or PDF), LibExit, then unloads it.
 
 #include "hostoptions.h"
 #include "module/r10report.h"
@@ -24,7 +24,50 @@ struct ModuleExports
     SetEmpresaProc setEmpresa = nullptr;
     LibExitProc libExit = nullptr;
     Ex_F_RMapaRegistroPHV10Proc report = nullptr;
+    Ex_R10GerarPdfProc pdf = nullptr;
 };
+
+std::vector<const char *> pointers(const std::vector<std::string> &values)
+{
+    std::vector<const char *> list;
+    for (const std::string &v : values)
+        list.push_back(v.c_str());
+    return list;
+}
+
+// The report as PDF through the module's batch export; success only on its word.
+bool writePdf(Ex_R10GerarPdfProc generate, const host::HostOptions &options)
+{
+    const std::vector<const char *> habilitations = pointers(options.habilitations);
+    const std::vector<const char *> lots = pointers(options.lots);
+    const std::vector<const char *> chambers = pointers(options.chambers);
+    const std::vector<const char *> ages = pointers(options.ages);
+    R10PdfRequest request{};
+    request.outputPath = options.pdfFile.c_str();
+    request.line = options.line.value_or(0);
+    request.date = options.date ? options.date->c_str() : nullptr;
+    static const int situations[] = {R10_SITUACAO_CONFORME, R10_SITUACAO_NAO_CONFORME,
+                                     R10_SITUACAO_TODAS};
+    request.situation = options.situation ? situations[*options.situation] : R10_SITUACAO_TODAS;
+    request.habilitations = habilitations.data();
+    request.habilitationCount = habilitations.size();
+    request.lots = lots.data();
+    request.lotCount = lots.size();
+    request.chambers = chambers.data();
+    request.chamberCount = chambers.size();
+    request.ages = ages.data();
+    request.ageCount = ages.size();
+
+    char message[2048] = "";
+    int pages = 0;
+    const int status = generate(&request, &pages, message, sizeof message);
+    if (status != R10_PDF_OK) {
+        std::cerr << "r10host: report not written (status " << status << "): " << message << "\n";
+        return false;
+    }
+    std::cout << "r10host: report written to " << options.pdfFile << " (" << pages << " pages)\n";
+    return true;
+}
 
 bool readFile(const std::string &path, std::string &bytes)
 {
@@ -35,8 +78,7 @@ bool readFile(const std::string &path, std::string &bytes)
     return !in.bad();
 }
 
-template <typename Proc>
-bool resolve(void *library, const char *name, Proc &proc)
+template <typename Proc> bool resolve(void *library, const char *name, Proc &proc)
 {
     proc = reinterpret_cast<Proc>(dlsym(library, name));
     if (!proc)
@@ -45,8 +87,7 @@ bool resolve(void *library, const char *name, Proc &proc)
 }
 
 // Runs one export; a failure is reported and remembered.
-template <typename Call>
-bool call(const char *what, Call call)
+template <typename Call> bool call(const char *what, Call call)
 {
     try {
         call();
@@ -108,16 +149,8 @@ int main(int argc, char **argv)
 
     // Report runs (the window, or the report written without one) go here, between the
     // connect and LibExit.
-    if (ok && !options->pdfFile.empty()) {
-        // The PDF request travels through the environment: the module's exports stay the
-        // host contract's four.
-        ok = resolve(library, "Ex_F_RMapaRegistroPHV10", exports.report) &&
-             setenv("R10_PDF_REQUEST", options->pdfRequest().c_str(), 1) == 0 &&
-             call("Ex_F_RMapaRegistroPHV10", [&] { exports.report(nullptr, 0); });
-        unsetenv("R10_PDF_REQUEST");
-        if (ok)
-            std::cout << "r10host: report written to " << options->pdfFile << "\n";
-    }
+    if (ok && !options->pdfFile.empty())
+        ok = resolve(library, "Ex_R10GerarPdf", exports.pdf) && writePdf(exports.pdf, *options);
 
     if (ok && options->pdfFile.empty() && options->window) {
         // A modal call returns when the user closes the window.

@@ -3,13 +3,10 @@
 #include "archive/archiveplan.h"
 #include "archive/workerprotocol.h"
 #include "batch/printservice.h"
-#include "data/globalroutines.h"
 #include "db/connection.h"
 #include "engine/pdfdevice.h"
 #include "engine/printerdevice.h"
-#include "reports/filterlist.h"
-#include "reports/r10layout.h"
-#include "reports/r10queries.h"
+#include "reports/r10run.h"
 #include "reports/r10workbook.h"
 
 #include <QDir>
@@ -22,129 +19,39 @@ namespace batch {
 
 namespace {
 
-// The report of a request on a connection: its data sets, filters and layout, started
-// as the window starts one.
-struct Started
+// Starts the report of a request; false when the line-day has no opening that passes
+// the filters (the one start failure that is not an error for the archive).
+bool startOrNoOpenings(reports::R10Run &run, const reports::R10PdfRequest &request)
 {
-    explicit Started(db::Connection &connection) : data(connection), layout(data, filtros)
-    {
-        layout.logoProvider = [] { return GetLogotipoEmpresa(); };
-    }
-
-    reports::R10Data data;
-    reports::R10Filtros filtros;
-    reports::R10Layout layout;
-    QString linha;
-};
-
-void writeList(int chave, const QVector<QVariant> &values)
-{
-    ClearClausulaIn(chave);
-    for (const QVariant &value : values) {
-        AddClausulaIn(chave, value.typeId() == QMetaType::Int
-                                 ? data::Variant::fromInteger(value.toInt())
-                                 : data::Variant::fromString(value.toString()));
-    }
-}
-
-// Opens the report's openings for the request; Q_Relatorio may be empty.
-void start(Started &run, const reports::R10PdfRequest &request)
-{
-    using reports::FilterList;
-    run.data.OpenLinhaProducao();
-    db::Query &linhas = run.data.Q_LinhaProducao;
-    linhas.first();
-    if (request.linha) {
-        while (!linhas.eof() &&
-               linhas.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat() != *request.linha)
-            linhas.next();
-    }
-    if (linhas.eof()) {
-        throw std::runtime_error(
-            request.linha
-                ? QStringLiteral("A linha de produção %1 não está disponível para o usuário.")
-                      .arg(*request.linha, 0, 'g', 15)
-                      .toStdString()
-                : std::string("Nenhuma linha de produção disponível para o usuário."));
-    }
-    QDate date = QDate::currentDate();
-    if (request.data) {
-        date = QDate::fromString(*request.data, QStringLiteral("dd/MM/yyyy"));
-        if (!date.isValid())
-            throw std::runtime_error(QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa).")
-                                         .arg(*request.data)
-                                         .toStdString());
-    }
-    const FilterList camara = FilterList::fromLines(request.camaras, FilterList::Kind::Integer);
-    const FilterList lote = FilterList::fromLines(request.lotes, FilterList::Kind::Integer);
-    const FilterList procedencia =
-        FilterList::fromLines(request.habilitacoes, FilterList::Kind::Text);
-    const FilterList idade = FilterList::fromLines(request.idades, FilterList::Kind::Integer);
-    writeList(reports::ChaveCamara, camara.values);
-    writeList(reports::ChaveLote, lote.values);
-    writeList(reports::ChaveProcedencia, procedencia.values);
-    writeList(reports::ChaveIdade, idade.values);
-
-    reports::R10Filtros &f = run.filtros;
-    f.idLinhaProducao = linhas.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat();
-    f.dataAbate = date;
-    f.situacao = request.situacao.value_or(2);
-    f.filtrarCamara = camara.filtrar;
-    f.listaCamaraFiltro = camara.texto;
-    f.filtrarLote = lote.filtrar;
-    f.listaLoteFiltro = lote.texto;
-    f.filtrarProcedencia = procedencia.filtrar;
-    f.listaProcedenciaFiltro = procedencia.texto;
-    f.filtrarIdade = idade.filtrar;
-    f.listaIdadeFiltro = idade.texto;
-    f.ImprimiDataEmissao = run.data.LerImprimiDataEmissao(
-        linhas.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
-    run.linha = linhas.fieldByName(QStringLiteral("DESCRICAO")).asString();
-    run.data.OpenRelatorio(f);
-}
-
-void startWithOpenings(Started &run, const reports::R10PdfRequest &request)
-{
-    start(run, request);
-    if (run.data.Q_Relatorio.eof()) {
-        throw std::runtime_error(
-            QStringLiteral("Nenhuma abertura de câmara encontrada para a linha %1 em %2 com os "
-                           "filtros informados.")
-                .arg(run.linha, run.filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy")))
-                .toStdString());
-    }
-}
-
-// The PDF is written beside the target and renamed over it when complete.
-int writeArchivedPdf(Started &run, const QString &fileName)
-{
-    engine::PdfArchiveInfo info;
-    const QString date = run.filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy"));
-    info.title =
-        QStringLiteral("R10 - Registro de pH em Meias Carcaças - %1 - %2").arg(run.linha, date);
-    info.description = QStringLiteral("Linha de produção %1 (%2), data do abate %3")
-                           .arg(run.linha)
-                           .arg(run.filtros.idLinhaProducao, 0, 'g', 15)
-                           .arg(date);
-    info.author = run.data.Q_Relatorio.fieldByName(QStringLiteral("USUARIO")).asString();
-    const QString temp = fileName + QStringLiteral(".part");
-    engine::PdfDevice device(temp);
-    device.setArchiveInfo(info);
-    int pages = 0;
+    const reports::R10Selection selection = reports::selectionFromRequest(run.data(), request);
     try {
-        pages = device.write(run.layout.ppRelatorio);
-    } catch (...) {
-        QFile::remove(temp);
+        run.start(selection);
+    } catch (const std::exception &) {
+        db::Query &openings = run.data().Q_Relatorio;
+        if (openings.isOpen() && openings.eof())
+            return false;
         throw;
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(fileName).constData()) !=
-        0) {
-        QFile::remove(temp);
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo \"%1\".")
-                                     .arg(fileName)
-                                     .toStdString());
-    }
-    return pages;
+    return true;
+}
+
+int writeArchivedPdf(reports::R10Run &run, const QString &fileName)
+{
+    const reports::R10Filtros &f = run.filtros();
+    const QString linha =
+        run.data().Q_Relatorio.fieldByName(QStringLiteral("DESCRICAO_LINHA")).asString();
+    const QString date = f.dataAbate.toString(QStringLiteral("dd/MM/yyyy"));
+    engine::PdfArchiveInfo info;
+    info.title =
+        QStringLiteral("R10 - Registro de pH em Meias Carcaças - %1 - %2").arg(linha, date);
+    info.description = QStringLiteral("Linha de produção %1 (%2), data do abate %3")
+                           .arg(linha)
+                           .arg(f.idLinhaProducao, 0, 'g', 15)
+                           .arg(date);
+    info.author = run.data().Q_Relatorio.fieldByName(QStringLiteral("USUARIO")).asString();
+    engine::PdfDevice device(fileName);
+    device.setArchiveInfo(info);
+    return device.write(run.report());
 }
 
 } // namespace
@@ -169,20 +76,19 @@ LineDayFiles archiveLineDay(db::Connection &connection, const reports::R10PdfReq
     reports::R10PdfRequest request = base;
     request.linha = day.line;
     request.data = day.date.toString(QStringLiteral("dd/MM/yyyy"));
-    Started run(connection);
-    start(run, request);
+    reports::R10Run run(connection);
     LineDayFiles files;
-    if (run.data.Q_Relatorio.eof()) {
+    if (!startOrNoOpenings(run, request)) {
         files.noOpenings = true;
         return files;
     }
     const QDir dir(folder);
     files.pages =
         writeArchivedPdf(run, dir.filePath(archive::archiveFileName(day, QStringLiteral(".pdf"))));
-    files.halfCarcasses = run.layout.itensImpressos();
+    files.halfCarcasses = run.layout().itensImpressos();
     if (withWorkbook) {
         reports::R10Workbook::write(
-            run.data, run.filtros,
+            run.data(), run.filtros(),
             dir.filePath(archive::archiveFileName(day, QStringLiteral(".xlsx"))));
     }
     return files;
@@ -259,9 +165,11 @@ archive::ArchiveSummary runArchive(db::Connection &connection, const ArchiveRequ
 
 int writeR10Workbook(db::Connection &connection, const reports::R10PdfRequest &request)
 {
-    Started run(connection);
-    startWithOpenings(run, request);
-    return reports::R10Workbook::write(run.data, run.filtros, request.fileName);
+    if (request.fileName.isEmpty())
+        throw std::invalid_argument("Nenhum arquivo de saída informado.");
+    reports::R10Run run(connection);
+    run.start(reports::selectionFromRequest(run.data(), request));
+    return reports::R10Workbook::write(run.data(), run.filtros(), request.fileName);
 }
 
 int printR10(db::Connection &connection, const reports::R10PdfRequest &request,
@@ -269,9 +177,9 @@ int printR10(db::Connection &connection, const reports::R10PdfRequest &request,
 {
     const PrintQueue queue = PrintQueue::find(printer);
     queue.checkAccepting();
-    Started run(connection);
-    startWithOpenings(run, request);
-    engine::PrinterDevice device(run.layout.ppRelatorio);
+    reports::R10Run run(connection);
+    run.start(reports::selectionFromRequest(run.data(), request));
+    engine::PrinterDevice device(run.report());
     device.printer().setPrinterName(queue.name());
     device.printer().setCopyCount(std::max(1, copies));
     const int lastJob = queue.lastJobId();

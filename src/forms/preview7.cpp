@@ -4,6 +4,7 @@
 #include "engine/viewer.h"
 #include "forms/globalform7.h"
 #include "forms/handlerguard.h"
+#include "forms/messages.h"
 #include "forms/numedit.h"
 #include "forms/popupmenu.h"
 #include "forms/previewlogic.h"
@@ -192,6 +193,9 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
             [this] { handle(&TCF_Preview7::ppViewer1PageChange); });
     connect(ppViewer1, &engine::Viewer::statusChanged, this,
             [this] { handle(&TCF_Preview7::ppViewer1StatusChange); });
+    // A page generated in idle time fails outside any handler: it gets the same box.
+    connect(ppViewer1, &engine::Viewer::generationFailed, this,
+            [this](const QString &message) { showWarning(this, message); });
 
     setTabOrder(NumEdit1, AdrockComboBox1);
     NumEdit1->setFocus(); // first in tab order: it has the focus when the window shows

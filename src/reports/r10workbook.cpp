@@ -71,6 +71,11 @@ class Workbook
 public:
     explicit Workbook(const QString &fileName) : m_target(fileName)
     {
+        // The finished file is renamed over the target: a device or a pipe must never be
+        // replaced that way.
+        const QFileInfo target(fileName);
+        if (target.exists() && !target.isFile())
+            throw failure(QStringLiteral("o destino não é um arquivo comum"));
         // The temporary file is only reserved here; libxlsxwriter creates it anew.
         QTemporaryFile reserve(
             QFileInfo(fileName).absoluteDir().filePath(QStringLiteral(".r10-XXXXXX.xlsx")));

@@ -215,6 +215,9 @@ TEST_F(ArchiveOutputTest, WorkbookOfADayWithoutOpeningsAndAFailedWrite)
     const QString missing = plant.dir.filePath("nada/R10.xlsx");
     EXPECT_THROW(R10Workbook::write(data, f, missing), std::runtime_error);
     EXPECT_FALSE(QFile::exists(missing));
+    // A device is never replaced by the finished file.
+    EXPECT_THROW(R10Workbook::write(data, f, "/dev/null"), std::runtime_error);
+    EXPECT_TRUE(QFileInfo("/dev/null").isSymLink() || !QFileInfo("/dev/null").isFile());
 }
 
 TEST_F(ArchiveOutputTest, ArchivedPdfIsPdfA1bWithEmbeddedFontsAndNoTransparency)
