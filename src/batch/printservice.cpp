@@ -1,5 +1,7 @@
 #include "batch/printservice.h"
 
+#include "engine/errors.h"
+
 #include <cups/cups.h>
 #include <stdexcept>
 
@@ -7,11 +9,10 @@ namespace batch {
 
 namespace {
 
-std::runtime_error serviceError(const QString &what)
+engine::OutputError serviceError(const QString &what)
 {
-    return std::runtime_error(QStringLiteral("%1 (serviço de impressão: %2)")
-                                  .arg(what, QString::fromUtf8(cupsLastErrorString()))
-                                  .toStdString());
+    return engine::OutputError(QStringLiteral("%1 (serviço de impressão: %2)")
+                                   .arg(what, QString::fromUtf8(cupsLastErrorString())));
 }
 
 // One destination as the service describes it now; freed on every path.
@@ -61,12 +62,10 @@ void PrintQueue::checkAccepting() const
         throw serviceError(QStringLiteral("A impressora \"%1\" não existe.").arg(m_name));
     // IPP printer-state 5 is "stopped".
     if (dest.option("printer-state") == QLatin1String("5"))
-        throw std::runtime_error(
-            QStringLiteral("A impressora \"%1\" está parada.").arg(m_name).toStdString());
+        throw engine::OutputError(QStringLiteral("A impressora \"%1\" está parada.").arg(m_name));
     if (dest.option("printer-is-accepting-jobs") == QLatin1String("false"))
-        throw std::runtime_error(QStringLiteral("A impressora \"%1\" não está aceitando trabalhos.")
-                                     .arg(m_name)
-                                     .toStdString());
+        throw engine::OutputError(
+            QStringLiteral("A impressora \"%1\" não está aceitando trabalhos.").arg(m_name));
 }
 
 int PrintQueue::lastJobId() const

@@ -6,7 +6,8 @@ namespace batch {
 
 /// A printer of the system's print service (CUPS), asked directly where Qt's print
 /// support does not tell: whether it is stopped or refusing jobs, and whether a job
-/// sent to it was accepted.
+/// sent to it was accepted. Its failures are engine::OutputError: the report is right,
+/// the output cannot be made.
 class PrintQueue
 {
 public:
