@@ -3,6 +3,7 @@
 // printed job is read back from the PDF the printer writes.
 #include "plantfixture.h"
 #include "qtprint.h"
+#include "tests/common/process.h"
 
 #include "batch/r10batch.h"
 #include "data/globallibrary.h"
@@ -21,13 +22,7 @@ namespace {
 
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAll());
+    return runProcess(program, args, exitCode);
 }
 
 class PrintTest : public ::testing::Test

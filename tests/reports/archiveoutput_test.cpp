@@ -3,6 +3,7 @@
 // file, checked with the PDF tools that are at hand.
 #include "plantfixture.h"
 #include "qtprint.h"
+#include "tests/common/process.h"
 
 #include "data/globallibrary.h"
 #include "db/connection.h"
@@ -25,13 +26,7 @@ namespace {
 
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAll());
+    return runProcess(program, args, exitCode);
 }
 
 QJsonObject readWorkbook(const QString &path)
