@@ -18,7 +18,9 @@ QString xmlEscaped(const QString &text)
 QByteArray pdfArchiveXmp(const PdfArchiveInfo &info, const QString &creatorTool,
                          const QString &producer)
 {
-    const QString date = info.created.toString(Qt::ISODate);
+    // With its offset from UTC, as the document information's date has it.
+    const QString date =
+        info.created.toOffsetFromUtc(info.created.offsetFromUtc()).toString(Qt::ISODate);
     const QString xmp =
         QStringLiteral(
             "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"

@@ -266,7 +266,7 @@ TEST_F(ArchiveOutputTest, ArchivedPdfIsPdfA1bWithEmbeddedFontsAndNoTransparency)
     const QRegularExpressionMatch info0 =
         QRegularExpression("/CreationDate \\(D:(\\d{14})").match(QString::fromLatin1(bytes));
     const QRegularExpressionMatch xmp0 =
-        QRegularExpression("<xmp:CreateDate>(\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)")
+        QRegularExpression("<xmp:CreateDate>(\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)(Z|[+-]\\d\\d:\\d\\d)<")
             .match(QString::fromLatin1(bytes));
     ASSERT_TRUE(info0.hasMatch() && xmp0.hasMatch());
     QString xmpDigits;
