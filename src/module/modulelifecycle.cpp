@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
+#include <cstdlib>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,9 @@ State s_state = State::Unloaded;
 pthread_t s_mainThread = {};
 const char *s_loadError = nullptr;
 bool s_postRoutineRegistered = false;
+// Set by an exit handler: the process is ending without the library having been
+// unloaded, and Qt's own global data is already gone.
+bool s_processExiting = false;
 
 QApplication *s_ownApplication = nullptr;
 QWidget *s_applicationWindow = nullptr;
@@ -80,6 +84,11 @@ void hostApplicationGoing()
         s_state = State::Released;
 }
 
+void markProcessExiting()
+{
+    s_processExiting = true;
+}
+
 void createModuleObjects()
 {
     Global_Library = new TGlobal_Library();
@@ -97,6 +106,10 @@ void createModuleObjects()
 void load() noexcept
 {
     s_mainThread = pthread_self();
+    // Exit handlers run before the destructors of the libraries still loaded, and
+    // Qt's global data goes with them; an unload from dlclose comes before this
+    // handler ever runs.
+    std::atexit(markProcessExiting);
     try {
         integration::createFieldMaps();
         s_state = State::Loaded;
@@ -133,6 +146,13 @@ void exit()
 
 void unload() noexcept
 {
+    if (s_processExiting) {
+        // A host that returns from main without LibExit or dlclose: deleting widgets or
+        // the application object now would reach Qt data already destroyed. The
+        // process is ending; the system takes the memory and the files back.
+        s_state = State::Unloaded;
+        return;
+    }
     try {
         if (s_postRoutineRegistered) {
             qRemovePostRoutine(hostApplicationGoing);
