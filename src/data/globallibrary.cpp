@@ -8,7 +8,6 @@
 #include "hostdb/embeddedserver.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <stdexcept>
 
 TGlobal_Library *Global_Library = nullptr;
@@ -30,9 +29,8 @@ QString roleIdentifiedBy(const QString &password)
         throw std::runtime_error(
             "A senha do papel KORVA_USER não está nas configurações do módulo (role/password).");
     }
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
-    if (plain.match(password).hasMatch())
-        return password;
+    // Always quoted: Oracle keeps the case of a quoted password, and a reserved word is
+    // a valid one only in quotes. A quote inside cannot be escaped.
     for (const QChar c : password) {
         if (c == u'"' || c.category() == QChar::Other_Control) {
             throw std::runtime_error(

@@ -60,8 +60,8 @@ extern TGlobal_Library *Global_Library;
 
 namespace data {
 
-/// The text after "IDENTIFIED BY" for a role password: as it stands when it is a plain
-/// identifier, double-quoted otherwise. Throws std::runtime_error for an empty password
+/// The text after "IDENTIFIED BY" for a role password: always double-quoted, so that
+/// the server takes it exactly as written. Throws std::runtime_error for an empty password
 /// or one that no quoting can carry (a double quote, a control character).
 QString roleIdentifiedBy(const QString &password);
 

@@ -1,6 +1,8 @@
 #include "db/fieldtype.h"
 
 #include <QRegularExpression>
+#include <QSqlField>
+#include <algorithm>
 #include <climits>
 
 namespace db {
@@ -79,6 +81,117 @@ SourceType SourceType::fromDeclared(const QString &declared)
         result.type = DataType::Boolean;
     }
     return result;
+}
+
+namespace {
+
+SourceType decimalType(int digits, int scale)
+{
+    SourceType s;
+    s.type = scale > 0 ? DataType::FmtBcd : DataType::Bcd;
+    s.precision = digits;
+    s.scale = scale;
+    return s;
+}
+
+// As a declared NUMBER without precision reads.
+SourceType unconstrainedNumber()
+{
+    return SourceType::fromDeclared(QStringLiteral("NUMBER"));
+}
+
+SourceType floatingType()
+{
+    SourceType s;
+    s.type = DataType::Double;
+    return s;
+}
+
+// Oracle's OCI reports the column's precision as the length (38 when it has none) and
+// its scale as the precision. A scale of -127 marks both FLOAT(b) and a NUMBER without
+// precision, which is also what every computed number is.
+SourceType ociNumber(const QSqlField &field)
+{
+    const int digits = field.length();
+    const int scale = field.precision();
+    if (scale == -127)
+        return digits == 38 ? unconstrainedNumber() : floatingType();
+    if (digits <= 0)
+        return unconstrainedNumber();
+    return decimalType(digits, std::max(0, scale));
+}
+
+// ODBC: only SQL_NUMERIC (2) and SQL_DECIMAL (3), given as the field's type id, are
+// exact. Qt reports a scale of 0 as -1; drivers describe a NUMBER without precision
+// as SQL_DOUBLE, or as an exact type of 38 digits or of no size.
+SourceType odbcNumber(const QSqlField &field)
+{
+    const bool exact = field.typeID() == 2 || field.typeID() == 3;
+    if (!exact)
+        return floatingType();
+    const int digits = field.length();
+    const int scale = std::max(0, field.precision());
+    if (digits <= 0 || (digits >= 38 && scale == 0))
+        return unconstrainedNumber();
+    return decimalType(digits, scale);
+}
+
+// PostgreSQL: numeric(p,s) has length p and precision s, numeric without a modifier
+// -1 for both; float4 and float8 have their size in bytes as the length.
+SourceType psqlNumber(const QSqlField &field)
+{
+    if (field.length() > 0 && field.precision() >= 0)
+        return decimalType(field.length(), field.precision());
+    if (field.length() < 0)
+        return unconstrainedNumber();
+    return floatingType();
+}
+
+} // namespace
+
+SourceType SourceType::fromServerField(const QSqlField &field, const QString &qtDriver)
+{
+    SourceType s;
+    switch (field.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        s.type = DataType::Int16;
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        s.type = DataType::Int32;
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        s.type = DataType::Int64;
+        break;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        if (qtDriver == QLatin1String("QOCI"))
+            return ociNumber(field);
+        if (qtDriver == QLatin1String("QODBC"))
+            return odbcNumber(field);
+        if (qtDriver == QLatin1String("QPSQL"))
+            return psqlNumber(field);
+        return floatingType();
+    case QMetaType::QDate:
+        s.type = DataType::Date;
+        break;
+    case QMetaType::QDateTime:
+        s.type = DataType::DateTime;
+        break;
+    case QMetaType::QByteArray:
+        s.type = DataType::Blob;
+        break;
+    case QMetaType::Bool:
+        s.type = DataType::Boolean;
+        break;
+    default:
+        s.type = DataType::String;
+        s.size = std::max(0, field.length());
+        break;
+    }
+    return s;
 }
 
 MappingRules::MappingRules()

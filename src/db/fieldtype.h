@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+class QSqlField;
+
 namespace db {
 
 /// Field data types, named after the source types the database driver reports and
@@ -38,6 +40,11 @@ struct SourceType
 
     /// Parses a declared Oracle column type ("NUMBER(10,2)", "DATE", "VARCHAR2(30)", ...).
     static SourceType fromDeclared(const QString &declared);
+    /// The type of a result column as a Qt server driver ("QOCI", "QODBC", "QPSQL")
+    /// describes it. A number counts as whole (NUMBER(p,0)) only where the driver says
+    /// so; where it cannot tell, the column stays a fractional number, so that no
+    /// value is ever rounded.
+    static SourceType fromServerField(const QSqlField &field, const QString &qtDriver);
 };
 
 /// One mapping rule: a source type with precision and scale ranges, and the type it

@@ -4,7 +4,7 @@
 #include "db/errors.h"
 #include "db/oracleadapter.h"
 #include "db/oraclefunctions.h"
-#include "db/sqltokenizer.h"
+#include "db/placeholderscanner.h"
 #include "db/statementcache.h"
 
 #include <QSqlDriver>
@@ -139,12 +139,8 @@ void Query::setSqlLines(const QStringList &lines)
     close();
     d->lines = lines;
     QStringList names;
-    try {
-        if (!isSetRoleWithPassword(sqlText()))
-            names = sql::parameterOccurrences(sql::tokenize(sqlText()));
-    } catch (const DatabaseError &) {
-        // A text that does not parse has its error reported when it runs.
-    }
+    if (!isSetRoleWithPassword(sqlText()))
+        names = sql::PlaceholderScanner(sqlText()).names();
     std::vector<std::unique_ptr<Param>> params;
     for (const QString &name : std::as_const(names)) {
         const bool seen = std::any_of(params.begin(), params.end(), [&](const auto &p) {
@@ -261,35 +257,6 @@ DataType deducedType(const std::vector<std::vector<QVariant>> &rows, int column)
     return DataType::String;
 }
 
-SourceType sourceFromQtField(const QSqlField &field)
-{
-    SourceType s;
-    s.precision = std::max(0, field.precision());
-    s.size = std::max(0, field.length());
-    switch (field.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt: s.type = DataType::Int32; break;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: s.type = DataType::Int64; break;
-    case QMetaType::Double:
-        if (field.precision() > 0) {
-            s.scale = std::max(0, field.length() >= 0 ? field.precision() : 0);
-            s.precision = field.length() > 0 ? field.length() : field.precision();
-            s.scale = field.precision();
-            s.type = s.scale > 0 ? DataType::FmtBcd : DataType::Bcd;
-        } else {
-            s.type = DataType::Double;
-        }
-        break;
-    case QMetaType::QDate: s.type = DataType::Date; break;
-    case QMetaType::QDateTime: s.type = DataType::DateTime; break;
-    case QMetaType::QByteArray: s.type = DataType::Blob; break;
-    case QMetaType::Bool: s.type = DataType::Boolean; break;
-    default: s.type = DataType::String; break;
-    }
-    return s;
-}
-
 } // namespace
 
 namespace {
@@ -306,17 +273,20 @@ struct Run
 static Run runStatement(Connection &connection, const QString &text, std::vector<std::unique_ptr<Param>> &params)
 {
     Run run;
-    run.statement = text;
+    // A role's password never travels with an error.
+    const bool sensitive = isSetRoleWithPassword(text);
+    run.statement = sensitive ? QStringLiteral("SET ROLE ***") : text;
     if (!connection.connected())
-        throw DatabaseError(QStringLiteral("The connection is not open"), text);
+        throw DatabaseError(QStringLiteral("The connection is not open"), run.statement);
     for (const auto &p : params)
         if (!p->isBound())
-            throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(p->name()), text);
+            throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(p->name()),
+                                run.statement);
     auto find = [&](const QString &name) -> Param & {
         for (const auto &p : params)
             if (p->name().compare(name, Qt::CaseInsensitive) == 0)
                 return *p;
-        throw DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name), text);
+        throw DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name), run.statement);
     };
 
     if (connection.isEmbedded()) {
@@ -327,22 +297,33 @@ static Run runStatement(Connection &connection, const QString &text, std::vector
         for (int i = 0; i < int(translation.parameters.size()); ++i)
             run.query->bindValue(i, embeddedValue(find(translation.parameters.at(i))));
     } else {
+        // A server takes the text as written: only the placeholders change, into the
+        // driver's own markers (Oracle's driver reads :name itself).
+        const sql::PlaceholderScanner scanner(sensitive ? QString() : text);
+        const bool named =
+            connection.database().driver()->hasFeature(QSqlDriver::NamedPlaceholders);
+        const QString sent =
+            named || sensitive ? text : scanner.replaced([](int) { return QStringLiteral("?"); });
         run.ownQuery = std::make_unique<QSqlQuery>(connection.database());
         run.query = run.ownQuery.get();
         run.query->setForwardOnly(true);
         run.query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        const bool named = connection.database().driver()->hasFeature(QSqlDriver::NamedPlaceholders);
-        const sql::Tokens tokens = sql::tokenize(text);
-        if (!run.query->prepare(named ? text : sql::render(tokens, true)))
-            throw DatabaseError(databaseMessage(run.query->lastError()), text);
-        if (named) {
-            for (const auto &p : params)
-                run.query->bindValue(QLatin1Char(':') + p->name(), p->value());
-        } else {
-            const QStringList order = sql::parameterOccurrences(tokens);
-            for (int i = 0; i < int(order.size()); ++i)
-                run.query->bindValue(i, find(order.at(i)).value());
-        }
+        if (!run.query->prepare(sent))
+            throw DatabaseError(databaseMessage(run.query->lastError()), run.statement);
+        // Qt scans the text for ':name' and '?' itself, blind to comments and to
+        // Oracle's q'[...]' quoting. Where it would change the text, or count a slot
+        // the server does not see, values would go to the wrong placeholders: refuse.
+        const std::vector<sql::Placeholder> &found = scanner.placeholders();
+        const qsizetype qtSlots = run.query->boundValues().size();
+        if (run.query->executedQuery() != sent || qtSlots > (named ? qsizetype(found.size()) : 0))
+            throw DatabaseError(
+                QStringLiteral(
+                    "The driver %1 would read this statement otherwise than the server "
+                    "(a ':' followed by a name, or a '?', inside a comment or a quoted text)")
+                    .arg(connection.backendDriver()),
+                run.statement);
+        for (int i = 0; i < int(found.size()); ++i)
+            run.query->bindValue(i, find(found[size_t(i)].name).value());
     }
     if (!run.query->exec()) {
         const QString message = databaseMessage(run.query->lastError());
@@ -376,7 +357,8 @@ void Query::open()
         }
     } else {
         for (int c = 0; c < columns; ++c) {
-            sources[c] = sourceFromQtField(record.field(c));
+            sources[c] =
+                SourceType::fromServerField(record.field(c), d->connection->backendDriver());
             declared[c] = true;
         }
     }

@@ -9,19 +9,13 @@ namespace reports {
 
 namespace {
 
-void setDate(db::Param &param, const QDate &date)
-{
-    if (date.isValid())
-        param.setDate(date);
-    else
-        param.setNull();
-}
-
 void setFilterParams(db::Query &query, const R10Filtros &f, bool withLine)
 {
     if (withLine) {
         query.param(QStringLiteral("ID_LINHA_PRODUCAO")).setFloat(f.idLinhaProducao);
-        setDate(query.param(QStringLiteral("DATA_ABATE")), f.dataAbate);
+        // Bound as text that the query turns into a DATE: a date-time value would make
+        // the server compare time stamps in the session's time zone.
+        query.param(QStringLiteral("DATA_ABATE")).setString(sql::dateLiteral(f.dataAbate));
         query.param(QStringLiteral("FILTRARCAMARA")).setInteger(f.filtrarCamara);
     }
     query.param(QStringLiteral("SITUACAO")).setInteger(f.situacao);

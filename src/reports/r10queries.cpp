@@ -41,7 +41,7 @@ SELECT DISTINCT H.*,
    AND LO.ID_LOTE_ABATE = R.ID_LOTE_ABATE
    AND DA.ID_DESTINO_ABATE = NVL(R.PROCEDENCIA_PH, LO.ID_DESTINO_ABATE)
    AND H.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO
-   AND H.DATA_ABATE = :DATA_ABATE
+   AND H.DATA_ABATE = TO_DATE(:DATA_ABATE,'DD/MM/YYYY')
    AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))
    AND C.ATIVO = 1
    AND C.TIPO_CAMARA = 'C'
@@ -55,6 +55,9 @@ ORDER BY DESCRICAO_LINHA)";
 // The weighing row is joined to the carcass it weighs as well as to its lot, so that
 // a half carcass carries its own weights only; and the weights are taken once per
 // half carcass (MAX over the half carcass's rows), not added up over its readings.
+// Those two joins are inner joins: the condition on CARCACA1/CARCACA2 already drops a
+// carcass without weighing, and Oracle before 12c refuses a table outer-joined to two
+// others (ORA-01417).
 const char *const RelatorioItem = R"(SELECT /*PRG#8431*/ DISTINCT T.*
   FROM (SELECT X.LOTE,
                X.SEQUENCIAL,
@@ -111,8 +114,8 @@ const char *const RelatorioItem = R"(SELECT /*PRG#8431*/ DISTINCT T.*
                    AND R.ID_TIPIFICACAO = T.ID_TIPIFICACAO_GADO
                    AND R.ID_DIA = D.ID_DIA (+)
                    AND IDADE.ID_IDADE (+) = R.ID_IDADE
-                   AND CP.ID_LOTE_ABATE (+) = L.ID_LOTE_ABATE
-                   AND CP.ID_REGISTRO_ABATE (+) = R.ID_REGISTRO_ABATE
+                   AND CP.ID_LOTE_ABATE = L.ID_LOTE_ABATE
+                   AND CP.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE
                    AND CP.CARCACA1 = 1
                    AND QC.ID_QUALIDADE_CARCACA (+) = R.ID_QUALIDADE
                    AND QC_A.ID_QUALIDADE_CARCACA (+) = CP.ID_QUALIDADE_CARCACA
@@ -161,8 +164,8 @@ const char *const RelatorioItem = R"(SELECT /*PRG#8431*/ DISTINCT T.*
                    AND R.ID_TIPIFICACAO = T.ID_TIPIFICACAO_GADO
                    AND R.ID_DIA = D.ID_DIA (+)
                    AND IDADE.ID_IDADE (+) = R.ID_IDADE
-                   AND CP.ID_LOTE_ABATE (+) = L.ID_LOTE_ABATE
-                   AND CP.ID_REGISTRO_ABATE (+) = R.ID_REGISTRO_ABATE
+                   AND CP.ID_LOTE_ABATE = L.ID_LOTE_ABATE
+                   AND CP.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE
                    AND CP.CARCACA2 = 2
                    AND QC.ID_QUALIDADE_CARCACA (+) = R.ID_QUALIDADE_B
                    AND QC_B.ID_QUALIDADE_CARCACA (+) = CP.ID_QUALIDADE_CARCACA_B
@@ -263,7 +266,7 @@ SELECT SUBSTR(KORVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.
    AND DA.ID_DESTINO_ABATE = NVL(r.procedencia_ph, lo.ID_DESTINO_ABATE)
    AND hi.banda =1
    AND H.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO
-   AND H.DATA_ABATE = :DATA_ABATE
+   AND H.DATA_ABATE = TO_DATE(:DATA_ABATE,'DD/MM/YYYY')
    AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))
    AND C.ATIVO = 1
    AND C.TIPO_CAMARA = 'C'
@@ -292,7 +295,7 @@ SELECT SUBSTR(KORVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.
    AND DA.ID_DESTINO_ABATE = nvl(NVL(r.procedencia_ph_b,r.procedencia_ph), lo.ID_DESTINO_ABATE)
    AND hi.banda =2
    AND H.ID_LINHA_PRODUCAO = :ID_LINHA_PRODUCAO
-   AND H.DATA_ABATE = :DATA_ABATE
+   AND H.DATA_ABATE = TO_DATE(:DATA_ABATE,'DD/MM/YYYY')
    AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))
    AND C.ATIVO = 1
    AND C.TIPO_CAMARA = 'C'
@@ -306,7 +309,7 @@ QString legendaAnomalias()
 {
     return QStringLiteral("SELECT MD.CODIGO, MD.DESCRICAO , SUM(CL.NUMERO) QTDE\n"
                           "  FROM KORVA_PEC.MOTIVO_DESCLASSIFICACAO MD, KORVA.CLAUSULA_IN CL\n"
-                          " WHERE TO_CHAR(CL.CARACTER) = MD.CODIGO\n"
+                          " WHERE CL.CARACTER = TO_CHAR(MD.CODIGO)\n"
                           "   AND CL.CHAVE = %1\n"
                           " GROUP BY MD.CODIGO, MD.DESCRICAO\n"
                           " ORDER BY MD.CODIGO")
@@ -355,7 +358,7 @@ QString pesquisaLote(double codigoEmpresa, const QDate &dataAbate)
        korva_pec.ordem_compra_gado o
  where l.id_ordem_compra_gado = o.id_ordem_compra_gado
    and o.codigo_empresa = %1
-   and l.data = '%2'
+   and l.data = TO_DATE('%2','DD/MM/YYYY')
    and not exists (select 1 from korva.clausula_in c where c.chave = 4 and c.numero = l.sequencia)
  order by l.sequencia)")
         .arg(numberLiteral(codigoEmpresa), dateLiteral(dataAbate));
@@ -379,7 +382,7 @@ QString pesquisaCamara(double codigoEmpresa, const QDate &dataAbate)
    AND EXISTS (SELECT 1
                  FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA H
                 WHERE H.ID_CAMARA = C.ID_CAMARA
-                  AND H.DATA_ABATE = '%2')
+                  AND H.DATA_ABATE = TO_DATE('%2','DD/MM/YYYY'))
  ORDER BY C.CODIGO_CAMARA ASC)")
         .arg(numberLiteral(codigoEmpresa), dateLiteral(dataAbate));
 }

@@ -38,7 +38,8 @@ extern const char *const PesquisaIdade;
 QString pesquisaLote(double codigoEmpresa, const QDate &dataAbate);
 QString pesquisaCamara(double codigoEmpresa, const QDate &dataAbate);
 
-/// A company code as an SQL number literal; a date as 'dd/mm/yyyy' (empty text when null).
+/// A company code as an SQL number literal; a date as the 'dd/mm/yyyy' text that the
+/// queries read with TO_DATE(..., 'DD/MM/YYYY') (empty text when null).
 QString numberLiteral(double value);
 QString dateLiteral(const QDate &date);
 

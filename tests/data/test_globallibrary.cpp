@@ -3,6 +3,7 @@
 #include "db/errors.h"
 #include "db/query.h"
 #include "plantfixture.h"
+#include "tests/common/serverdriver.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -128,6 +129,47 @@ TEST_F(GlobalLibrary, AWrongRolePasswordStopsTheSetUpAndLeavesTheConnectionOpen)
     role.execute();
     EXPECT_FALSE(currentCompany(c).isValid());
     EXPECT_EQ(dateFormat(c), QStringLiteral("DD-MON-RR"));
+}
+
+TEST_F(GlobalLibrary, OnAServerTheRolePasswordGoesQuotedAndTheSessionTextsAsWritten)
+{
+    serverdriver::registerDrivers();
+    for (const char *driver : {"QOCI", "QODBC"}) {
+        SCOPED_TRACE(driver);
+        serverdriver::recorder().reset();
+        auto lib = make(QStringLiteral("Mixed-Case_Role"));
+        db::Connection &c = *lib->DBXConnection;
+        c.setBackendDriver(QString::fromLatin1(driver));
+        c.params().setValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("12"));
+        c.open();
+        const QList<serverdriver::Execution> runs = serverdriver::recorder().executions;
+        ASSERT_EQ(runs.size(), 3);
+        EXPECT_EQ(runs[0].prepared,
+                  QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"Mixed-Case_Role\""));
+        EXPECT_TRUE(runs[0].bound.isEmpty());
+        EXPECT_EQ(runs[1].prepared, QStringLiteral("BEGIN KORVA.SET_NLS_PARAMETERS; END;"));
+        EXPECT_EQ(runs[2].prepared,
+                  QLatin1String(driver) == QLatin1String("QOCI")
+                      ? QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;")
+                      : QStringLiteral("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(?); END;"));
+        EXPECT_EQ(runs[2].bound, QVariantList({12.0}));
+        c.close();
+
+        // The server refuses the role: its message is shown, the password nowhere.
+        serverdriver::recorder().reset();
+        serverdriver::recorder().failExecutionWith =
+            QStringLiteral("ORA-01979: missing or invalid password for role 'KORVA_USER'");
+        try {
+            c.open();
+            FAIL() << "the connect succeeded";
+        } catch (const db::DatabaseError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01979"))) << e.what();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("Mixed-Case_Role")));
+            EXPECT_FALSE(e.statement().contains(QStringLiteral("Mixed-Case_Role")));
+        }
+        c.close();
+    }
+    serverdriver::recorder().reset();
 }
 
 TEST_F(GlobalLibrary, OfflinePointOfSaleSkipsTheSessionSetUp)

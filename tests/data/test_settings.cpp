@@ -81,8 +81,9 @@ TEST(RolePassword, GoesIntoTheStatementOnlyInASafeForm)
         const char *password;
         const char *expected; // null: refused
     } cases[] = {
-        {"KorvaRole1", "KorvaRole1"},
-        {"korva_role$#", "korva_role$#"},
+        {"KorvaRole1", "\"KorvaRole1\""}, // mixed case survives
+        {"korva_role$#", "\"korva_role$#\""},
+        {"SELECT", "\"SELECT\""}, // a reserved word
         {"korva-role-demo", "\"korva-role-demo\""},
         {"1starts-with-digit", "\"1starts-with-digit\""},
         {"x' OR '1'='1", "\"x' OR '1'='1\""},

@@ -146,6 +146,8 @@ TEST_F(AdapterTest, DatesComparedWithDayMonthYearTextAndBoundDates)
         {"R.DATA = TO_DATE('05/03/2024', 'DD/MM/YYYY')", "100,101"},
         {"R.DATA = :D", "100,101"},
         {"R.DATA > :D", "102"},
+        {"R.DATA = TO_DATE(:T, 'DD/MM/YYYY')", "100,101"},
+        {"R.DATA = TO_DATE(:T,'DD/MM/YYYY')", "100,101"},
         {"R.SEXO || '05/03/2024' = 'F05/03/2024'", "100"},
     };
     for (const Case &c : cases) {
@@ -154,6 +156,8 @@ TEST_F(AdapterTest, DatesComparedWithDayMonthYearTextAndBoundDates)
         q.setSql(QStringLiteral("SELECT R.ID FROM KORVA_PEC.REG R WHERE %1 ORDER BY R.ID").arg(QLatin1String(c.condition)));
         if (db::Param *p = q.findParam(QStringLiteral("D")))
             p->setDate(QDate(2024, 3, 5));
+        if (db::Param *p = q.findParam(QStringLiteral("T")))
+            p->setString(QStringLiteral("05/03/2024"));
         q.open();
         EXPECT_EQ(dbtest::rowsOf(q).join(QLatin1Char(',')), QLatin1String(c.expected));
     }

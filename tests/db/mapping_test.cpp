@@ -1,5 +1,7 @@
 #include "db/fieldtype.h"
 
+#include <QSqlField>
+
 #include "dbfixture.h"
 
 #include <gtest/gtest.h>
@@ -97,4 +99,84 @@ TEST(MappingRules, QueriesDeliverFieldsTypedAfterTheRules)
         EXPECT_EQ(f.value().metaType(), e.value.metaType());
     }
     EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).size(), 30);
+}
+
+// What Qt's server drivers report for a result column (type, length, precision, and
+// the driver's own type id), and what the module must make of it. From the Qt 6.4
+// driver sources: QOCI qMakeOraField()/qFromOraInf() with the low-precision-double
+// policy the layer sets (length = NUMBER's precision or 38, precision = its scale,
+// -127 for FLOAT and for a NUMBER without precision); QODBC qMakeFieldInfo() (length
+// = column size, precision = decimal digits, 0 reported as -1, type id = SQL type;
+// newer Qt reports SQL_SMALLINT as Short and SQL_REAL as Float); QPSQL record()
+// (numeric(p,s) as length p, precision s; -1 where there is no modifier).
+TEST(MappingRules, ServerDriverColumnsAreMappedByTheRuleTable)
+{
+    struct Case
+    {
+        const char *driver;
+        const char *column;
+        QMetaType::Type type;
+        int length;
+        int precision;
+        int typeId;
+        DataType source;
+        DataType delivered;
+    };
+    using M = QMetaType;
+    const Case cases[] = {
+        {"QOCI", "NUMBER(1)", M::Double, 1, 0, -1, DataType::Bcd, DataType::SByte},
+        {"QOCI", "NUMBER(4)", M::Double, 4, 0, -1, DataType::Bcd, DataType::Int16},
+        {"QOCI", "NUMBER(8,0)", M::Double, 8, 0, -1, DataType::Bcd, DataType::Int32},
+        {"QOCI", "NUMBER(10)", M::Double, 10, 0, -1, DataType::Bcd, DataType::Bcd},
+        {"QOCI", "NUMBER(10,2)", M::Double, 10, 2, -1, DataType::FmtBcd, DataType::Double},
+        {"QOCI", "NUMBER, SUM(...), COUNT(*)", M::Double, 38, -127, -1, DataType::FmtBcd,
+         DataType::FmtBcd},
+        {"QOCI", "FLOAT(126)", M::Double, 126, -127, -1, DataType::Double, DataType::Double},
+        {"QOCI", "VARCHAR2(30)", M::QString, 30, 0, -1, DataType::String, DataType::String},
+        {"QOCI", "DATE", M::QDateTime, 38, 0, -1, DataType::DateTime, DataType::DateTimeStamp},
+        {"QOCI", "BLOB", M::QByteArray, 38, 0, -1, DataType::Blob, DataType::Blob},
+        {"QODBC", "NUMBER(4) as SQL_DECIMAL", M::Double, 4, -1, 3, DataType::Bcd, DataType::Int16},
+        {"QODBC", "NUMBER(10) as SQL_DECIMAL", M::Double, 10, -1, 3, DataType::Bcd, DataType::Bcd},
+        {"QODBC", "NUMBER(10,2) as SQL_DECIMAL", M::Double, 10, 2, 3, DataType::FmtBcd,
+         DataType::Double},
+        {"QODBC", "NUMBER as SQL_DOUBLE", M::Double, 15, -1, 8, DataType::Double, DataType::Double},
+        {"QODBC", "NUMBER as SQL_NUMERIC(38)", M::Double, 38, -1, 2, DataType::FmtBcd,
+         DataType::FmtBcd},
+        {"QODBC", "NUMBER as SQL_NUMERIC of no size", M::Double, -1, -1, 2, DataType::FmtBcd,
+         DataType::FmtBcd},
+        {"QODBC", "FLOAT as SQL_FLOAT", M::Double, 15, -1, 6, DataType::Double, DataType::Double},
+        {"QODBC", "SQL_REAL (newer Qt)", M::Float, 7, -1, 7, DataType::Double, DataType::Double},
+        {"QODBC", "SQL_SMALLINT (newer Qt)", M::Short, 5, -1, 5, DataType::Int16, DataType::Int16},
+        {"QODBC", "SQL_INTEGER", M::Int, 10, -1, 4, DataType::Int32, DataType::Int32},
+        {"QODBC", "VARCHAR2(30) as SQL_VARCHAR", M::QString, 30, -1, 12, DataType::String,
+         DataType::String},
+        {"QODBC", "DATE as SQL_TYPE_TIMESTAMP", M::QDateTime, 19, -1, 93, DataType::DateTime,
+         DataType::DateTimeStamp},
+        {"QPSQL", "numeric(4,0)", M::Double, 4, 0, 1700, DataType::Bcd, DataType::Int16},
+        {"QPSQL", "numeric(10,0)", M::Double, 10, 0, 1700, DataType::Bcd, DataType::Bcd},
+        {"QPSQL", "numeric(10,2)", M::Double, 10, 2, 1700, DataType::FmtBcd, DataType::Double},
+        {"QPSQL", "numeric, sum(...)", M::Double, -1, -1, 1700, DataType::FmtBcd, DataType::FmtBcd},
+        {"QPSQL", "float8", M::Double, 8, -1, 701, DataType::Double, DataType::Double},
+        {"QPSQL", "int4", M::Int, 4, -1, 23, DataType::Int32, DataType::Int32},
+        {"QPSQL", "int8, count(*)", M::LongLong, 8, -1, 20, DataType::Int64, DataType::Int64},
+        {"QPSQL", "varchar(30)", M::QString, 30, -1, 1043, DataType::String, DataType::String},
+        {"QPSQL", "date", M::QDate, 4, -1, 1082, DataType::Date, DataType::Date},
+        {"QPSQL", "timestamp", M::QDateTime, 8, 3, 1114, DataType::DateTime,
+         DataType::DateTimeStamp},
+    };
+    const db::MappingRules rules;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.column);
+        QSqlField field(QStringLiteral("C"), QMetaType(c.type));
+        field.setLength(c.length);
+        field.setPrecision(c.precision);
+        field.setSqlType(c.typeId);
+        const db::SourceType source =
+            db::SourceType::fromServerField(field, QString::fromLatin1(c.driver));
+        EXPECT_EQ(db::dataTypeName(source.type), db::dataTypeName(c.source));
+        EXPECT_EQ(db::dataTypeName(rules.map(source)), db::dataTypeName(c.delivered));
+        if (c.type == M::QString) {
+            EXPECT_EQ(source.size, 30);
+        }
+    }
 }

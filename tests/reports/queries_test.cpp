@@ -7,6 +7,7 @@
 #include "db/connection.h"
 #include "reports/r10data.h"
 #include "reports/r10queries.h"
+#include "tests/common/serverdriver.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,35 @@ TEST_F(QueriesTest, TallyCountsCutListsAndItemsOutsideTheItemList)
     EXPECT_EQ(plant.countClausulaIn(ChaveContagemAnomalias), 2);
 }
 
+TEST_F(QueriesTest, LegendComparesCodesAsTextSoANonNumericItemMatchesNothing)
+{
+    // Oracle would convert every item to a number to compare it with the code, and a
+    // non-numeric one would stop the summary with ORA-01722; as text it just matches
+    // no reason.
+    EXPECT_TRUE(
+        sql::legendaAnomalias().contains(QStringLiteral("WHERE CL.CARACTER = TO_CHAR(MD.CODIGO)")));
+    data.CountAnomalias(filtros(0));
+    for (const char *item : {"", "10O2", "X", "1,5"})
+        data.AddContagem(ChaveContagemAnomalias, QString::fromLatin1(item), 1);
+    data.OpenLegenda();
+    QMap<double, double> legend;
+    for (data.qLegendaAnomalias.first(); !data.qLegendaAnomalias.eof();
+         data.qLegendaAnomalias.next())
+        legend[data.qLegendaAnomalias.fieldByName("CODIGO").asFloat()] =
+            data.qLegendaAnomalias.fieldByName("QTDE").asFloat();
+    EXPECT_EQ(legend, (QMap<double, double>{{101, 2}}));
+}
+
+TEST_F(QueriesTest, WeighingsJoinInnerSoNoTableIsOuterJoinedToTwo)
+{
+    // ORA-01417 before Oracle 12c; the rows are those of HalfCarcassesCarryTheirOwnWeightsOnce.
+    const QString text = QString::fromUtf8(sql::RelatorioItem);
+    EXPECT_EQ(text.count(QStringLiteral("AND CP.ID_LOTE_ABATE = L.ID_LOTE_ABATE")), 2);
+    EXPECT_EQ(text.count(QStringLiteral("AND CP.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE")), 2);
+    EXPECT_FALSE(text.contains(QStringLiteral("CP.ID_LOTE_ABATE (+)")));
+    EXPECT_FALSE(text.contains(QStringLiteral("CP.ID_REGISTRO_ABATE (+)")));
+}
+
 TEST_F(QueriesTest, PickerQueriesLeaveOutWhatTheMemoHolds)
 {
     struct Case
@@ -256,6 +286,11 @@ TEST_F(QueriesTest, PickerQueriesLeaveOutWhatTheMemoHolds)
         {sql::pesquisaCamara(1, day), ChavePesquisaCamara, data::Variant::fromInteger(1), {"2"}},
         {QString::fromUtf8(sql::PesquisaIdade), ChaveIdade, data::Variant::fromInteger(2), {"1"}},
     };
+    // The date reaches the server as a DATE of its own, whatever the session's format.
+    EXPECT_TRUE(sql::pesquisaLote(1, day).contains(
+        QStringLiteral("and l.data = TO_DATE('06/05/2024','DD/MM/YYYY')")));
+    EXPECT_TRUE(sql::pesquisaCamara(1, day).contains(
+        QStringLiteral("AND H.DATA_ABATE = TO_DATE('06/05/2024','DD/MM/YYYY')")));
     for (const Case &c : cases) {
         ClearClausulaIn(c.chave);
         AddClausulaIn(c.chave, c.held);
@@ -267,6 +302,41 @@ TEST_F(QueriesTest, PickerQueriesLeaveOutWhatTheMemoHolds)
             values << q.field(1).asString();
         EXPECT_EQ(values, c.expected) << c.sql.toStdString();
     }
+}
+
+TEST_F(QueriesTest, OnAServerTheSlaughterDateIsBoundAsTextTheQueryReadsAsADate)
+{
+    // A date value would reach Oracle as a time stamp with the client's time zone and
+    // match no opening when the session's zone differs on that day.
+    serverdriver::registerDrivers();
+    for (const char *driver : {"QOCI", "QODBC"}) {
+        SCOPED_TRACE(driver);
+        serverdriver::recorder().reset();
+        db::Connection server;
+        server.setBackendDriver(QString::fromLatin1(driver));
+        server.params().setValue(QStringLiteral("Database"), QStringLiteral("PLANTA"));
+        server.open();
+        R10Data onServer(server);
+        onServer.OpenRelatorio(filtros());
+        onServer.CountAnomalias(filtros());
+        const QList<serverdriver::Execution> runs = serverdriver::recorder().executions;
+        ASSERT_EQ(runs.size(), 2);
+        for (const serverdriver::Execution &run : runs) {
+            EXPECT_TRUE(run.prepared.contains(QStringLiteral("/*PRG#8431*/")));
+            EXPECT_TRUE(run.prepared.contains(QStringLiteral("AND H.DATA_ABATE = TO_DATE(")));
+            for (const QVariant &value : run.bound)
+                EXPECT_NE(value.metaType().id(), QMetaType::QDate);
+            EXPECT_TRUE(run.bound.contains(QVariant(QStringLiteral("06/05/2024"))));
+        }
+        if (QLatin1String(driver) == QLatin1String("QOCI")) {
+            EXPECT_EQ(runs[0].prepared, QString::fromUtf8(sql::Relatorio));
+            EXPECT_EQ(runs[1].prepared, QString::fromUtf8(sql::Anomalias));
+        } else {
+            EXPECT_TRUE(runs[0].prepared.contains(
+                QStringLiteral("AND H.DATA_ABATE = TO_DATE(?,'DD/MM/YYYY')")));
+        }
+    }
+    serverdriver::recorder().reset();
 }
 
 } // namespace
