@@ -67,7 +67,85 @@ std::string storeLine(HostOptions &o, const std::string &v)
     const double value = std::strtod(begin, &end);
     if (v.empty() || end != begin + v.size() || errno == ERANGE || !std::isfinite(value))
         return "--line needs a number, not '" + v + "'";
-    o.line = value;
+    if (!o.line)
+        o.line = value;
+    o.lines.push_back(value);
+    return {};
+}
+
+std::string storeCount(int &target, const char *name, const std::string &v, int max)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || end != v.c_str() + v.size() || errno == ERANGE || value < 1 || value > max)
+        return std::string(name) + " needs a whole number from 1 to " + std::to_string(max) +
+               ", not '" + v + "'";
+    target = static_cast<int>(value);
+    return {};
+}
+
+std::string storeXlsx(HostOptions &o, const std::string &v)
+{
+    if (v.empty())
+        return "--xlsx needs a file name";
+    o.xlsxFile = v;
+    return {};
+}
+
+std::string storePrint(HostOptions &o, const std::string &)
+{
+    o.print = true;
+    return {};
+}
+
+std::string storePrinter(HostOptions &o, const std::string &v)
+{
+    if (v.empty())
+        return "--printer needs a printer name";
+    o.printer = v;
+    return {};
+}
+
+std::string storeCopies(HostOptions &o, const std::string &v)
+{
+    return storeCount(o.copies, "--copies", v, 99);
+}
+
+std::string storeArchive(HostOptions &o, const std::string &v)
+{
+    if (v.empty())
+        return "--archive needs a folder";
+    o.archiveDir = v;
+    return {};
+}
+
+std::string storeFrom(HostOptions &o, const std::string &v)
+{
+    o.from = v;
+    return {};
+}
+
+std::string storeTo(HostOptions &o, const std::string &v)
+{
+    o.to = v;
+    return {};
+}
+
+std::string storeWithXlsx(HostOptions &o, const std::string &)
+{
+    o.withXlsx = true;
+    return {};
+}
+
+std::string storeWorkers(HostOptions &o, const std::string &v)
+{
+    return storeCount(o.workers, "--workers", v, 16);
+}
+
+std::string storeArchiveWorker(HostOptions &o, const std::string &)
+{
+    o.archiveWorker = true;
     return {};
 }
 
@@ -137,7 +215,8 @@ const std::vector<OptionSpec> &optionTable()
         {"--window", nullptr, false, "open report R10 in its window and wait until it closes",
          storeWindow},
         {"--pdf", "FILE", false, "write report R10 as PDF to FILE without a window", storePdf},
-        {"--line", "ID", false, "production line of the PDF (default: the first offered)",
+        {"--line", "ID", true,
+         "production line of the PDF (default: the first offered); lines of the archive",
          storeLine},
         {"--date", "dd/mm/yyyy", false, "slaughter date of the PDF (default: today)", storeDate},
         {"--situation", "0|1|2", false, "Conforme, Não Conforme or Todas (default: 2)",
@@ -146,6 +225,22 @@ const std::vector<OptionSpec> &optionTable()
         {"--lot", "N", true, "lot sequence number to list in the PDF", storeLot},
         {"--chamber", "N", true, "chamber code to list in the PDF", storeChamber},
         {"--age", "N", true, "age class to list in the PDF", storeAge},
+        {"--xlsx", "FILE", false, "write the report's rows as an XLSX workbook to FILE", storeXlsx},
+        {"--print", nullptr, false, "print report R10 through the print service (CUPS)",
+         storePrint},
+        {"--printer", "NAME", false, "printer for --print (default: the default printer)",
+         storePrinter},
+        {"--copies", "N", false, "copies for --print (default: 1)", storeCopies},
+        {"--archive", "DIR", false,
+         "archive every line-day from --from to --to as PDF/A into DIR, with an index",
+         storeArchive},
+        {"--from", "dd/mm/yyyy", false, "first slaughter date of --archive", storeFrom},
+        {"--to", "dd/mm/yyyy", false, "last slaughter date of --archive", storeTo},
+        {"--with-xlsx", nullptr, false, "--archive also writes a workbook beside each report",
+         storeWithXlsx},
+        {"--workers", "N", false, "worker processes of --archive (default: 2)", storeWorkers},
+        {"--archive-worker", nullptr, false, "(used by --archive) be one of its worker processes",
+         storeArchiveWorker},
         {"--help", nullptr, false, "show this help", storeHelp},
     };
     return table;
@@ -196,6 +291,10 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string> &args
         error = spec->store(options, value);
         if (!error.empty())
             return std::nullopt;
+    }
+    if (options.lines.size() > 1 && options.archiveDir.empty()) {
+        error = "--line given twice (several lines are for --archive)";
+        return std::nullopt;
     }
     if (!options.help && options.paramsFile.empty()) {
         error = "--params FILE is required";

@@ -23,6 +23,19 @@ struct HostOptions
     std::vector<std::string> lots;          ///< --lot N ...
     std::vector<std::string> chambers;      ///< --chamber N ...
     std::vector<std::string> ages;          ///< --age N ...
+    std::vector<double> lines;              ///< every --line ID (the archive takes several)
+    // The same report as a workbook, or printed.
+    std::string xlsxFile; ///< --xlsx FILE
+    bool print = false;   ///< --print
+    std::string printer;  ///< --printer NAME (default: the default printer)
+    int copies = 1;       ///< --copies N
+    // The month archive.
+    std::string archiveDir;     ///< --archive DIR
+    std::string from;           ///< --from dd/mm/yyyy
+    std::string to;             ///< --to dd/mm/yyyy
+    bool withXlsx = false;      ///< --with-xlsx
+    int workers = 2;            ///< --workers N
+    bool archiveWorker = false; ///< --archive-worker: a worker of an --archive run
 };
 
 /// One command-line option: its name, whether it takes a value, whether it may repeat,

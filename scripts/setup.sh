@@ -8,6 +8,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libssl-dev
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core poppler-utils qpdf
+  libxlsxwriter-dev python3-openpyxl cups printer-driver-cups-pdf libcups2-dev
   xauth
   clang-14 libclang-rt-14-dev
 )

@@ -68,7 +68,8 @@ void paintPage(QPainter &painter, const Page &page, double u)
 
 PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &device,
                         double unitsPerMm, int from, int to, int copies,
-                        const std::function<void()> &failedToBegin)
+                        const std::function<void()> &failedToBegin,
+                        const std::function<void()> &beforeBegin)
 {
     PagesPainted result;
     try {
@@ -81,6 +82,8 @@ PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &de
                 if (to > 0 && page->number > to)
                     break;
                 if (!painter.isActive()) {
+                    if (beforeBegin)
+                        beforeBegin();
                     if (!painter.begin(&device))
                         failedToBegin();
                 } else {

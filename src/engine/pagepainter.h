@@ -26,11 +26,13 @@ struct PagesPainted
 /// Generates the report from the first page, `copies` times, and paints the pages from
 /// `from` to `to` (inclusive, from 1; 0 leaves that end open) on `device`, one device
 /// page each. The painter begins on the first page painted, so a range that holds no
-/// page leaves the device untouched; `failedToBegin` throws when it cannot begin. The
+/// page leaves the device untouched; `beforeBegin` runs just before it begins and
+/// `failedToBegin` throws when it cannot begin. The
 /// painter is still active on return when a page was painted; on a generation error
 /// it is ended and the error goes on.
 PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &device,
                         double unitsPerMm, int from, int to, int copies,
-                        const std::function<void()> &failedToBegin);
+                        const std::function<void()> &failedToBegin,
+                        const std::function<void()> &beforeBegin = {});
 
 } // namespace engine

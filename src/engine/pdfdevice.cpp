@@ -44,6 +44,11 @@ int PdfDevice::write(Report &report)
         paintPages(report, painter, writer, m_resolution / 25.4, m_from, m_to, m_copies, [this] {
             throw OutputError(OutputFile::failureMessage(
                 m_fileName, QStringLiteral("o gerador de PDF não iniciou")));
+        },
+        [&] {
+            // The writer stamps its creation date when painting begins.
+            if (m_archive)
+                setUpPdfArchive(writer, *m_archive, QStringLiteral("r10report"));
         });
     if (pages.painted == 0)
         throw ReportError(emptyPageRangeMessage(m_from, m_to, pages.lastPage));

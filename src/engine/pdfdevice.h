@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/pdfarchive.h"
+
 #include <QPageLayout>
 #include <QString>
 #include <algorithm>
@@ -25,6 +27,8 @@ public:
     void setResolution(int dpi) { m_resolution = dpi; }
     /// Pages to write, from 1, inclusive; 0 for either end means open.
     void setPageRange(int from, int to);
+    /// Writes PDF/A-1b with this metadata instead of plain PDF.
+    void setArchiveInfo(const PdfArchiveInfo &info) { m_archive = info; }
     /// Times the report is written one after another into the file (at least 1).
     void setCopies(int copies) { m_copies = std::max(1, copies); }
     /// Paper, orientation and margins; by default the report's page set-up.
@@ -45,6 +49,7 @@ private:
     int m_copies = 1;
     std::optional<QPageLayout> m_layout;
     std::optional<QString> m_title;
+    std::optional<PdfArchiveInfo> m_archive;
 };
 
 /// The message for a page range that holds no page of a report of `lastPage` pages.

@@ -1,5 +1,6 @@
 #include "module/r10report.h"
 
+#include "batch/r10batch.h"
 #include "data/globallibrary.h"
 #include "db/connection.h"
 #include "module/connectionparams.h"
@@ -80,12 +81,13 @@ QStringList textList(const char *const *values, size_t count, const char *what)
     return list;
 }
 
-reports::R10PdfRequest requestFromHost(const R10PdfRequest &in)
+reports::R10PdfRequest requestFromHost(const R10PdfRequest &in, bool needsOutput = true)
 {
     reports::R10PdfRequest request;
-    if (!in.outputPath || !*in.outputPath)
+    if (needsOutput && (!in.outputPath || !*in.outputPath))
         throw std::invalid_argument("Ex_R10GerarPdf: nenhum arquivo de saída informado");
-    request.fileName = QString::fromUtf8(in.outputPath);
+    if (needsOutput)
+        request.fileName = QString::fromUtf8(in.outputPath);
     if (in.line != 0)
         request.linha = in.line;
     if (in.date)
@@ -127,15 +129,17 @@ template <typename Step> void step(int status, Step body)
     }
 }
 
-// Nothing leaves here as an exception: a C host has no way to catch one.
-BatchResult runBatchPdf(const R10PdfRequest *hostRequest) noexcept
+// Nothing leaves here as an exception: a C host has no way to catch one. `action` runs
+// the request on the connection and returns the count the export hands back.
+template <typename Action>
+BatchResult runBatch(const R10PdfRequest *hostRequest, bool needsOutput, Action action) noexcept
 {
     BatchResult result;
     try {
         if (!hostRequest)
             throw BatchFailure{R10_PDF_BAD_REQUEST, "Ex_R10GerarPdf: pedido nulo"};
         reports::R10PdfRequest request;
-        step(R10_PDF_BAD_REQUEST, [&] { request = requestFromHost(*hostRequest); });
+        step(R10_PDF_BAD_REQUEST, [&] { request = requestFromHost(*hostRequest, needsOutput); });
         step(R10_PDF_NOT_READY, [] {
             module::lifecycle::ensureReady();
             // Text layout and the PDF writer need the GUI side of Qt; without it Qt
@@ -153,7 +157,7 @@ BatchResult runBatchPdf(const R10PdfRequest *hostRequest) noexcept
                     "Ex_R10GerarPdf: o módulo não está conectado ao banco de dados "
                     "(chame DBSyncXE antes)");
         });
-        result.pages = reports::writeR10Pdf(*Global_Library->DBXConnection, request);
+        result.pages = action(*Global_Library->DBXConnection, request);
     } catch (const BatchFailure &failure) {
         result.status = failure.status;
         result.message = failure.message;
@@ -226,9 +230,87 @@ R10_EXPORT void R10_REGISTER_CALL Ex_F_RMapaRegistroPHV10(void *, unsigned char 
 R10_EXPORT int Ex_R10GerarPdf(const R10PdfRequest *request, int *pages, char *errorText,
                               size_t errorTextSize)
 {
-    const BatchResult result = runBatchPdf(request);
+    const BatchResult result = runBatch(request, true, reports::writeR10Pdf);
     if (pages)
         *pages = result.pages;
+    copyMessage(result.message, errorText, errorTextSize);
+    return result.status;
+}
+
+R10_EXPORT int Ex_R10GerarPlanilha(const R10PdfRequest *request, int *rows, char *errorText,
+                                   size_t errorTextSize)
+{
+    const BatchResult result = runBatch(request, true, batch::writeR10Workbook);
+    if (rows)
+        *rows = result.pages;
+    copyMessage(result.message, errorText, errorTextSize);
+    return result.status;
+}
+
+R10_EXPORT int Ex_R10Imprimir(const R10PdfRequest *request, const char *printer, int copies,
+                              int *pages, char *errorText, size_t errorTextSize)
+{
+    const QString printerName = printer ? QString::fromUtf8(printer) : QString();
+    const BatchResult result =
+        runBatch(request, false, [&](db::Connection &connection, const reports::R10PdfRequest &r) {
+            return batch::printR10(connection, r, printerName, copies);
+        });
+    if (pages)
+        *pages = result.pages;
+    copyMessage(result.message, errorText, errorTextSize);
+    return result.status;
+}
+
+R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
+                              size_t errorTextSize)
+{
+    static const R10PdfRequest noFilters{};
+    std::string summary;
+    BatchResult result = runBatch(
+        request && request->filters ? request->filters : &noFilters, false,
+        [&](db::Connection &connection, const reports::R10PdfRequest &filters) {
+            if (!request || !request->folder || !*request->folder)
+                throw std::invalid_argument("Ex_R10Arquivar: nenhuma pasta de arquivo informada");
+            const QString folder = QString::fromUtf8(request->folder);
+            if (request->worker)
+                return batch::runArchiveWorker(connection, filters, folder,
+                                               request->withWorkbook != 0, stdin, stdout);
+            batch::ArchiveRequest archive;
+            archive.folder = folder;
+            archive.from = QString::fromUtf8(request->from ? request->from : "");
+            archive.to = QString::fromUtf8(request->to ? request->to : "");
+            for (size_t i = 0; i < request->lineCount && request->lines; ++i)
+                archive.lines << request->lines[i];
+            archive.filters = filters;
+            archive.withWorkbook = request->withWorkbook != 0;
+            archive.workers = request->workers > 0 ? request->workers : 2;
+            if (request->workerCommandCount == 0 || !request->workerCommand)
+                throw std::invalid_argument(
+                    "Ex_R10Arquivar: nenhum comando de processo de arquivo");
+            archive.workerProgram = QString::fromUtf8(request->workerCommand[0]);
+            for (size_t i = 1; i < request->workerCommandCount; ++i)
+                archive.workerArguments << QString::fromUtf8(request->workerCommand[i]);
+            volatile const int *cancel = request->cancel;
+            archive.cancelled = [cancel] { return cancel && *cancel != 0; };
+            const archive::ArchiveSummary s = batch::runArchive(connection, archive, stderr);
+            summary =
+                QStringLiteral(
+                    "%1 gravado(s), %2 mantido(s), %3 sem aberturas, %4 com erro, %5 faltando%6")
+                    .arg(s.written)
+                    .arg(s.kept)
+                    .arg(s.noOpenings)
+                    .arg(s.failed)
+                    .arg(s.missing)
+                    .arg(s.interrupted ? QStringLiteral(" (interrompido)") : QString())
+                    .toStdString();
+            if (!s.complete())
+                throw BatchFailure{R10_PDF_INCOMPLETE,
+                                   "Arquivo incompleto: " + summary +
+                                       "; o índice R10_indice.csv diz quais dias faltam."};
+            return 0;
+        });
+    if (result.status == R10_PDF_OK)
+        result.message = summary;
     copyMessage(result.message, errorText, errorTextSize);
     return result.status;
 }

@@ -84,7 +84,8 @@ enum R10PdfStatus {
     R10_PDF_REPORT_ERROR = 2, /* the report could not be made (database error, nothing to report) */
     R10_PDF_FILE_ERROR = 3,   /* the file could not be written */
     R10_PDF_NOT_READY = 4,    /* the module cannot serve the call (no QGuiApplication, after LibExit, ...) */
-    R10_PDF_CONNECT_ERROR = 5 /* connecting with connectionParams failed */
+    R10_PDF_CONNECT_ERROR = 5, /* connecting with connectionParams failed */
+    R10_PDF_INCOMPLETE = 6     /* an archive run ended with line-days missing or failed */
 };
 
 /// Writes report R10 as PDF without any window (scheduled runs), on the connection of
@@ -100,11 +101,62 @@ enum R10PdfStatus {
 R10_EXPORT int Ex_R10GerarPdf(const R10PdfRequest *request, int *pages, char *errorText,
                               size_t errorTextSize);
 
+/// Writes the rows of the report the request asks for as an XLSX workbook into
+/// outputPath (half carcasses with every field of the items query, totals by status,
+/// legend), complete or untouched, like Ex_R10GerarPdf. `rows` (may be NULL) receives
+/// the number of half-carcass rows. Returns an R10PdfStatus.
+R10_EXPORT int Ex_R10GerarPlanilha(const R10PdfRequest *request, int *rows, char *errorText,
+                                   size_t errorTextSize);
+
+/// Prints the report the request asks for (its outputPath is not read) through the
+/// system's print service, with the layout's page set-up, on `printer` (NULL or empty:
+/// the default printer), `copies` times. R10_PDF_OK only when the service accepted the
+/// job; a missing, stopped or rejecting printer is R10_PDF_FILE_ERROR with its message.
+/// `pages` (may be NULL) receives the pages of one copy.
+R10_EXPORT int Ex_R10Imprimir(const R10PdfRequest *request, const char *printer, int copies,
+                              int *pages, char *errorText, size_t errorTextSize);
+
+/// A month archive run: one PDF/A-1b report per production line and slaughter date of the
+/// period (named R10_yyyy-mm-dd_Lnn.pdf, so that a listing sorts by date and line), an
+/// optional workbook beside each, and the index R10_indice.csv (date, line, file, pages,
+/// half carcasses, SHA-256, situation). Line-days that an earlier run left complete and
+/// unchanged are kept.
+typedef struct R10ArchiveRequest {
+    const R10PdfRequest *filters; /* situation, lists and connectionParams; its outputPath,
+                                     line and date are not read */
+    const char *folder;           /* the archive folder (created when missing) */
+    const char *from;             /* first slaughter date, "dd/mm/yyyy" */
+    const char *to;               /* last slaughter date, "dd/mm/yyyy" */
+    const double *lines;          /* production line ids; none: every line the user may use */
+    size_t lineCount;
+    int withWorkbook;             /* non-zero: an XLSX workbook beside each report */
+    int workers;                  /* worker processes; 0: two */
+    /* The command that starts one worker process: program and arguments. A worker is a
+       process that connects on its own (its own database session) and calls
+       Ex_R10Arquivar with `worker` set. */
+    const char *const *workerCommand;
+    size_t workerCommandCount;
+    int worker; /* non-zero: this call is a worker: it reads line-days from standard input
+                   and answers each on standard output until its input ends */
+    volatile const int *cancel; /* may be NULL; once non-zero, no further line-day starts
+                                   and the run ends when the ones under way are complete */
+} R10ArchiveRequest;
+
+/// Runs an archive request (coordinator or worker). R10_PDF_OK when every line-day of the
+/// period is complete or has no openings; R10_PDF_INCOMPLETE when some are missing or
+/// failed (the index and the message say which); otherwise as Ex_R10GerarPdf.
+/// Progress lines ("[done/total] file") go to standard error.
+R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
+                              size_t errorTextSize);
+
 typedef void(R10_REGISTER_CALL *DBSyncXEProc)(void *, void *, const char *);
 typedef void(R10_STDCALL *SetEmpresaProc)(double);
 typedef void (*LibExitProc)(void);
 typedef void(R10_REGISTER_CALL *Ex_F_RMapaRegistroPHV10Proc)(void *, unsigned char);
 typedef int (*Ex_R10GerarPdfProc)(const R10PdfRequest *, int *, char *, size_t);
+typedef int (*Ex_R10GerarPlanilhaProc)(const R10PdfRequest *, int *, char *, size_t);
+typedef int (*Ex_R10ImprimirProc)(const R10PdfRequest *, const char *, int, int *, char *, size_t);
+typedef int (*Ex_R10ArquivarProc)(const R10ArchiveRequest *, char *, size_t);
 
 #ifdef __cplusplus
 }

@@ -416,6 +416,7 @@ void R10Layout::ppRelatorioBeforePrint()
     ppLblProcedencia->setCaption(m_filtros.listaProcedenciaFiltro);
     ppLblIdade->setCaption(m_filtros.listaIdadeFiltro);
     m_totais.clear();
+    m_itensImpressos = 0;
 }
 
 void R10Layout::ppHeaderBand1BeforePrint()
@@ -431,12 +432,8 @@ void R10Layout::ppDetailBand1BeforePrint()
                        relatorio.fieldByName(QStringLiteral("ID_CAMARA")).asFloat(), m_filtros);
     // The summary counts every opening of the report, so each opening's counts are
     // added up as it prints.
-    db::Query &total = m_data.Q_Total;
-    for (total.first(); !total.eof(); total.next()) {
-        m_totais[total.fieldByName(QStringLiteral("STATUS")).asString()] +=
-            total.fieldByName(QStringLiteral("QUANTIDADE")).asFloat();
-    }
-    total.first();
+    somarTotais(m_data.Q_Total, m_totais);
+    m_itensImpressos += m_data.Q_RelatorioItem.recordCount();
 }
 
 void R10Layout::ppDetailBand5BeforePrint()

@@ -10,6 +10,7 @@
 #include "reports/filterlist.h"
 #include "reports/nullabledateedit.h"
 #include "reports/r10queries.h"
+#include "reports/r10workbook.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -19,6 +20,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QAbstractItemView>
+#include <QDir>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -97,6 +100,10 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
 {
     setObjectName(QStringLiteral("F_RMapaRegistroPHV10"));
     setWindowTitle(QStringLiteral("R10 - Registro de pH em Meias Carcaças"));
+    B_Planilha = addToolButton(QStringLiteral("B_Planilha"), QStringLiteral("Pla&nilha"),
+                               QStringLiteral("Gravar as linhas do relatório em uma planilha (XLSX)"));
+    connect(B_Planilha, &QToolButton::clicked, this,
+            [this] { forms::runHandler(this, [this] { B_PlanilhaClick(); }); });
 
     QWidget *client = clientArea();
     auto *grid = new QGridLayout(client);
@@ -435,6 +442,24 @@ void TF_RMapaRegistroPHV10::IniciarRelatorio()
     reports::R10Run &relatorio = run();
     relatorio.start(Selecao());
     Filtros = relatorio.filtros();
+}
+
+void TF_RMapaRegistroPHV10::B_PlanilhaClick()
+{
+    IniciarRelatorio();
+    const QString suggested = QStringLiteral("R10_%1_L%2.xlsx")
+                                  .arg(Filtros.dataAbate.toString(QStringLiteral("yyyy-MM-dd")))
+                                  .arg(static_cast<qint64>(Filtros.idLinhaProducao), 2, 10, QLatin1Char('0'));
+    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Gravar planilha"), suggested,
+                                                    QStringLiteral("Planilha (*.xlsx)"));
+    if (fileName.isEmpty())
+        return;
+    if (!fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        fileName += QStringLiteral(".xlsx");
+    const int rows = reports::R10Workbook::write(run().data(), run().filtros(), fileName);
+    forms::showInformation(this, QStringLiteral("Planilha gravada com %1 meias carcaças em \"%2\".")
+                                     .arg(rows)
+                                     .arg(QDir::toNativeSeparators(fileName)));
 }
 
 void TF_RMapaRegistroPHV10::B_VisualizaClick(QObject *Sender)

@@ -99,6 +99,11 @@ public:
     void edtIdadeExit();
     void B_VisualizaClick(QObject *Sender) override;
 
+    /// "Pla&nilha": the report's rows as an XLSX workbook, written where the user says
+    /// in a save dialog, through the same code as the batch export.
+    QToolButton *B_Planilha = nullptr;
+    void B_PlanilhaClick();
+
     /// Report start up to the preview: the controls' selection through
     /// reports::R10Run::start(); throws with the message for the user when a value is
     /// wrong or there is nothing to report.
