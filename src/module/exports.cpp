@@ -187,6 +187,15 @@ __attribute__((destructor)) void libraryUnloaded()
     module::lifecycle::unload();
 }
 
+// What every batch export hands back to a C host: the count, the message, the status.
+int handBack(const BatchResult &result, int *count, char *errorText, size_t errorTextSize)
+{
+    if (count)
+        *count = result.pages;
+    copyMessage(result.message, errorText, errorTextSize);
+    return result.status;
+}
+
 } // namespace
 
 extern "C" {
@@ -231,20 +240,14 @@ R10_EXPORT int Ex_R10GerarPdf(const R10PdfRequest *request, int *pages, char *er
                               size_t errorTextSize)
 {
     const BatchResult result = runBatch(request, true, reports::writeR10Pdf);
-    if (pages)
-        *pages = result.pages;
-    copyMessage(result.message, errorText, errorTextSize);
-    return result.status;
+    return handBack(result, pages, errorText, errorTextSize);
 }
 
 R10_EXPORT int Ex_R10GerarPlanilha(const R10PdfRequest *request, int *rows, char *errorText,
                                    size_t errorTextSize)
 {
     const BatchResult result = runBatch(request, true, batch::writeR10Workbook);
-    if (rows)
-        *rows = result.pages;
-    copyMessage(result.message, errorText, errorTextSize);
-    return result.status;
+    return handBack(result, rows, errorText, errorTextSize);
 }
 
 R10_EXPORT int Ex_R10Imprimir(const R10PdfRequest *request, const char *printer, int copies,
@@ -255,10 +258,7 @@ R10_EXPORT int Ex_R10Imprimir(const R10PdfRequest *request, const char *printer,
         runBatch(request, false, [&](db::Connection &connection, const reports::R10PdfRequest &r) {
             return batch::printR10(connection, r, printerName, copies);
         });
-    if (pages)
-        *pages = result.pages;
-    copyMessage(result.message, errorText, errorTextSize);
-    return result.status;
+    return handBack(result, pages, errorText, errorTextSize);
 }
 
 R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
