@@ -39,6 +39,39 @@ void BM_PasswordCheck(benchmark::State &state)
 }
 BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond);
 
+// A login at the default rounds: the right password (then the role, as every connect
+// enables it), a wrong one, and an unknown user. The last two must cost alike, or the
+// time tells which user names exist.
+void BM_Login(benchmark::State &state)
+{
+    enum Case { RightPasswordAndRole, WrongPassword, UnknownUser };
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("login.db"));
+        hostdb::PlantBuilder::create(file, kAccount, hostdb::CreateOptions());
+        return file;
+    }();
+    const auto which = Case(state.range(0));
+    const QString user = which == UnknownUser ? QStringLiteral("nobody") : kAccount.userName;
+    const QString password = which == WrongPassword ? QStringLiteral("wrong") : kAccount.password;
+    for (auto _ : state) {
+        sqlite3 *handle = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+        try {
+            auto session = hostdb::PlantSession::open(handle, user, password);
+            sqlite3_exec(handle, "SELECT SET_ROLE('KORVA_USER', 'bench_role')", nullptr, nullptr,
+                         nullptr);
+            session->close();
+        } catch (const hostdb::PlantError &) {
+        }
+        sqlite3_close(handle);
+    }
+}
+BENCHMARK(BM_Login)
+    ->ArgName("right_role0_wrong1_unknown2")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond);
+
 // One report row calls the destination and anomaly programs; this runs them over every
 // carcass of the busiest day at scale 1.
 void BM_StoredProgramsPerRow(benchmark::State &state)

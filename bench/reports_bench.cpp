@@ -10,6 +10,7 @@
 #include "hostdb/plantbuilder.h"
 #include "hostdb/serverplant.h"
 #include "reports/nullabledateedit.h"
+#include "reports/r10pdfrun.h"
 #include "reports/rmaparegistrophv10.h"
 
 #include <QTemporaryDir>
@@ -103,10 +104,12 @@ void BM_WholePdf(benchmark::State &state)
         state.SkipWithError("R10_PG_CONNINFO names no server");
         return;
     }
-    const QString pdf = p->dir.filePath("R10.pdf");
+    reports::R10PdfRequest request;
+    request.fileName = p->dir.filePath("R10.pdf");
+    request.data = p->day.toString(QStringLiteral("dd/MM/yyyy"));
     int pages = 0;
     for (auto _ : state)
-        pages = p->form->GerarPdf(pdf);
+        pages = reports::writeR10Pdf(*p->library->DBXConnection, request);
     state.counters["pages"] = pages;
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <unistd.h>
 
 namespace hostdb {
 
@@ -596,6 +597,61 @@ QDate busiestSlaughterDay(PlantBuilder &plant)
     return QDate::fromString(day.toString().left(10), Qt::ISODate);
 }
 
+namespace {
+
+const auto kPrivateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A side file cut short on a full disk would hand the module a cut password, so each is
+// written, flushed and synced completely or not at all.
+void writePrivateFile(const QString &path, const QByteArray &bytes)
+{
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateMode))
+        throw PlantError(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+    const bool written =
+        file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    const QString error = written ? QString() : file.errorString();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        QFile::remove(path);
+        throw PlantError(QStringLiteral("Cannot write '%1' completely: %2")
+                             .arg(path, error.isEmpty() ? file.errorString() : error));
+    }
+}
+
+// The module settings as QSettings writes them (escaping the values), saved through
+// writePrivateFile.
+QByteArray settingsText(const QList<std::pair<QString, QString>> &values,
+                        const QString &scratchPath)
+{
+    QFile::remove(scratchPath);
+    {
+        QFile scratch(scratchPath);
+        if (!scratch.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateMode))
+            throw PlantError(
+                QStringLiteral("Cannot write '%1': %2").arg(scratchPath, scratch.errorString()));
+    }
+    QByteArray text;
+    {
+        QSettings settings(scratchPath, QSettings::IniFormat);
+        for (const auto &[key, value] : values)
+            settings.setValue(key, value);
+        settings.sync();
+        if (settings.status() == QSettings::NoError) {
+            QFile scratch(scratchPath);
+            if (scratch.open(QIODevice::ReadOnly))
+                text = scratch.readAll();
+        }
+    }
+    QFile::remove(scratchPath);
+    if (text.isEmpty())
+        throw PlantError(QStringLiteral("Cannot write '%1'").arg(scratchPath));
+    return text;
+}
+
+} // namespace
+
 void writeConnectionFiles(const QString &path, const PlantAccount &account, double defaultCompany)
 {
     writeConnectionFiles(path, QFileInfo(path).absoluteFilePath(), QStringLiteral("QSQLITE"), account, defaultCompany);
@@ -614,36 +670,28 @@ void writeConnectionFiles(const QString &path, const QString &serverName, const 
         if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
             throw PlantError(QStringLiteral("A user name or password cannot hold a line break"));
     const QString mainPath = QFileInfo(path).absoluteFilePath();
-    const auto privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
     const QString paramsPath = mainPath + QStringLiteral(".params");
-    QFile::remove(paramsPath);
-    QFile params(paramsPath);
-    if (!params.open(QIODevice::WriteOnly | QIODevice::NewOnly, privateMode))
-        throw PlantError(QStringLiteral("Cannot write '%1': %2").arg(paramsPath, params.errorString()));
-    const QString text = QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\n"
-                                        "DEFAULT COMPANY=%4\r\n")
-                             .arg(serverName, account.userName, account.password,
-                                  QString::number(defaultCompany));
-    params.write(text.toLocal8Bit());
-    params.close();
-
     const QString settingsPath = mainPath + QStringLiteral(".settings");
-    QFile::remove(settingsPath);
-    {
-        QFile settingsFile(settingsPath);
-        if (!settingsFile.open(QIODevice::WriteOnly | QIODevice::NewOnly, privateMode))
-            throw PlantError(QStringLiteral("Cannot write '%1': %2").arg(settingsPath, settingsFile.errorString()));
+    const QString params =
+        QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\n"
+                       "DEFAULT COMPANY=%4\r\n")
+            .arg(serverName, account.userName, account.password, QString::number(defaultCompany));
+    // One key per line of the module settings; new settings are further rows.
+    const QList<std::pair<QString, QString>> settings = {
+        {QStringLiteral("role/password"), account.rolePassword},
+        {QStringLiteral("database/driver"), driver},
+        // The demo plant is Brazilian: its reports read the same from a cron job.
+        {QStringLiteral("format/locale"), QStringLiteral("pt_BR")},
+    };
+    try {
+        writePrivateFile(paramsPath, params.toLocal8Bit());
+        writePrivateFile(settingsPath,
+                         settingsText(settings, settingsPath + QStringLiteral(".new")));
+    } catch (...) {
+        QFile::remove(paramsPath);
+        QFile::remove(settingsPath);
+        throw;
     }
-    {
-        QSettings settings(settingsPath, QSettings::IniFormat);
-        settings.setValue(QStringLiteral("role/password"), account.rolePassword);
-        settings.setValue(QStringLiteral("database/driver"), driver);
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
-            throw PlantError(QStringLiteral("Cannot write '%1'").arg(settingsPath));
-    }
-    QFile::setPermissions(settingsPath, privateMode);
 }
 
 } // namespace hostdb

@@ -3,6 +3,7 @@
 #include "hostdb/serverplant.h"
 
 #include "db/errors.h"
+#include "db/oraclefunctions.h"
 #include "hostdb/plantbuilder.h"
 #include "hostdb/plantsession.h"
 
@@ -11,9 +12,9 @@ namespace hostdb {
 void EmbeddedServer::openSession(db::Connection &connection, sqlite3 *handle)
 {
     try {
-        std::shared_ptr<PlantSession> session =
-            PlantSession::open(handle, connection.params().value(QStringLiteral("User_Name")),
-                               connection.params().value(QStringLiteral("Password")));
+        std::shared_ptr<PlantSession> session = PlantSession::open(
+            handle, connection.params().value(QStringLiteral("User_Name")),
+            connection.params().value(QStringLiteral("Password")), db::oracle::functionNames());
         connection.setSessionData(session);
     } catch (const PlantError &error) {
         throw db::DatabaseError(error.message());

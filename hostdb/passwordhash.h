@@ -5,7 +5,8 @@
 
 namespace hostdb {
 
-/// PBKDF2 with HMAC-SHA256 (RFC 8018), the key derivation behind stored passwords.
+/// PBKDF2 with HMAC-SHA256 (RFC 8018), the key derivation behind stored passwords
+/// (OpenSSL's PKCS5_PBKDF2_HMAC).
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
                         int keyLength = 32);
 

@@ -5,12 +5,16 @@
 #include "hostdb/serverplant.h"
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,8 +42,11 @@ const char *const kUsage =
     "            (PATH.KORVA, PATH.KORVA_PEC, ...). With --demo it fills the demo plant and\n"
     "            writes PATH.params (connection parameters) and PATH.settings (module\n"
     "            settings); user, password and role password then default to the demo\n"
-    "            values DEMO, demo-r10 and korva-role-demo. Passwords may also come from\n"
-    "            the environment: R10_PLANTDB_PASSWORD, R10_PLANTDB_ROLE_PASSWORD.\n"
+    "            values DEMO, demo-r10 and korva-role-demo.\n"
+    "            Passwords given as options are visible to every user of the machine in\n"
+    "            the process list: prefer the environment variables R10_PLANTDB_PASSWORD\n"
+    "            and R10_PLANTDB_ROLE_PASSWORD, or leave them out and type them when\n"
+    "            asked on the terminal.\n"
     "            With --server the plant goes into that PostgreSQL database instead (a\n"
     "            libpq connection string naming a role that may create roles and\n"
     "            schemas); PATH then names only PATH.params and PATH.settings.\n"
@@ -57,6 +64,27 @@ int positiveOption(const QCommandLineParser &parser, const QString &name, int fa
     return value;
 }
 
+// Reads one line from the terminal without echoing it; empty when there is no terminal.
+QString askOnTerminal(const QString &question)
+{
+    if (!isatty(STDIN_FILENO))
+        return {};
+    err() << question << Qt::flush;
+    termios saved{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios silent = saved;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    err() << Qt::endl;
+    return QString::fromLocal8Bit(line);
+}
+
 QString secret(const QCommandLineParser &parser, const QString &option, const char *environment,
                const QString &demoDefault, bool demo)
 {
@@ -67,7 +95,13 @@ QString secret(const QCommandLineParser &parser, const QString &option, const ch
         return fromEnvironment;
     if (demo)
         return demoDefault;
-    throw hostdb::PlantError(QStringLiteral("--%1 is required without --demo").arg(option));
+    const QString typed = askOnTerminal(QStringLiteral("%1: ").arg(option));
+    if (!typed.isEmpty())
+        return typed;
+    throw hostdb::PlantError(
+        QStringLiteral("--%1 is required without --demo (or %2, or a terminal to "
+                       "type it on)")
+            .arg(option, QLatin1String(environment)));
 }
 
 int create(const QCommandLineParser &parser, const QString &path)
@@ -189,15 +223,22 @@ int main(int argc, char **argv)
     parser.addPositionalArgument(QStringLiteral("path"), QStringLiteral("the plant database file"));
     parser.addOptions({
         {QStringLiteral("demo"), QStringLiteral("Fill the deterministic demo plant.")},
-        {QStringLiteral("scale"), QStringLiteral("Multiply the day's volume by N."), QStringLiteral("N")},
+        {QStringLiteral("scale"), QStringLiteral("Multiply the day's volume by N."),
+         QStringLiteral("N")},
         {QStringLiteral("seed"), QStringLiteral("Seed of the demo data."), QStringLiteral("S")},
-        {QStringLiteral("heads"), QStringLiteral("Head per production line and day (1500)."), QStringLiteral("N")},
+        {QStringLiteral("heads"), QStringLiteral("Head per production line and day (1500)."),
+         QStringLiteral("N")},
         {QStringLiteral("force"), QStringLiteral("Replace an existing plant database.")},
         {QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("NAME")},
-        {QStringLiteral("password"), QStringLiteral("The user's password."), QStringLiteral("P")},
-        {QStringLiteral("role-password"), QStringLiteral("Password of the role KORVA_USER."), QStringLiteral("P")},
-        {QStringLiteral("kdf-iterations"), QStringLiteral("PBKDF2 rounds of the password hashes."), QStringLiteral("N")},
-        {QStringLiteral("server"), QStringLiteral("Build the plant in this PostgreSQL database."), QStringLiteral("CONNINFO")},
+        {QStringLiteral("password"),
+         QStringLiteral("The user's password (visible in the process list)."), QStringLiteral("P")},
+        {QStringLiteral("role-password"),
+         QStringLiteral("Password of the role KORVA_USER (visible in the process list)."),
+         QStringLiteral("P")},
+        {QStringLiteral("kdf-iterations"), QStringLiteral("PBKDF2 rounds of the password hashes."),
+         QStringLiteral("N")},
+        {QStringLiteral("server"), QStringLiteral("Build the plant in this PostgreSQL database."),
+         QStringLiteral("CONNINFO")},
     });
     if (!parser.parse(app.arguments())) {
         err() << parser.errorText() << "\n" << kUsage;

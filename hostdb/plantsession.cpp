@@ -62,6 +62,7 @@ struct PlantSession::Private
     bool closed = false;
     QVariant company;
     int internalDepth = 0;
+    QSet<QString> allowedFunctions; ///< upper case
 
     SqliteStatement roleHash;
     SqliteStatement nlsUpdate;
@@ -105,24 +106,45 @@ bool isListTable(const char *table, const char *database)
     return equalsNoCase(database, "temp") && equalsNoCase(table, "CLAUSULA_IN");
 }
 
-// Pragmas that only read or that change nothing beyond this connection's own settings.
-bool harmlessPragma(const char *name, const char *argument)
+bool isSqliteTable(const char *table)
 {
-    static const char *const reading[] = {"table_info", "table_xinfo", "index_list", "index_info",
-                                          "index_xinfo", "foreign_key_list", "database_list",
-                                          "function_list", "collation_list"};
+    return table && sqlite3_strnicmp(table, "sqlite_", 7) == 0;
+}
+
+// Pragmas that change nothing beyond this connection's own settings.
+bool settingPragma(const char *name)
+{
     static const char *const settings[] = {"busy_timeout", "cache_size", "temp_store",
                                            "foreign_keys", "case_sensitive_like"};
-    if (!argument)
-        return true;
-    for (const char *pragma : reading)
-        if (equalsNoCase(name, pragma))
-            return true;
     for (const char *pragma : settings)
         if (equalsNoCase(name, pragma))
             return true;
     return false;
 }
+
+// Pragmas that only read or that change nothing beyond this connection's own settings.
+bool harmlessPragma(const char *name, const char *argument)
+{
+    static const char *const reading[] = {"table_info",    "table_xinfo",   "index_list",
+                                          "index_info",    "index_xinfo",   "foreign_key_list",
+                                          "database_list", "function_list", "collation_list"};
+    if (!argument)
+        return true;
+    for (const char *pragma : reading)
+        if (equalsNoCase(name, pragma))
+            return true;
+    return settingPragma(name);
+}
+
+// SQLite's own functions that a session may call: those the Oracle dialect shares with
+// SQLite (aggregates, analytic and plain text and number functions) and those the
+// adapter emits. Anything else, fts3_tokenizer (which hands out a pointer into
+// libsqlite3) among them, is refused.
+const char *const kSqlFunctions[] = {
+    "count", "sum",        "min",      "max",    "avg",    "group_concat", "row_number",
+    "rank",  "dense_rank", "abs",      "round",  "length", "instr",        "replace",
+    "ltrim", "rtrim",      "coalesce", "nullif", "ifnull", "like",
+};
 
 int authorizerCallback(void *data, int action, const char *arg1, const char *arg2,
                        const char *database, const char *)
@@ -139,27 +161,33 @@ int PlantSession::Private::authorize(int action, const char *arg1, const char *a
         return SQLITE_OK;
     switch (action) {
     case SQLITE_SELECT:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
         return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return arg2 && allowedFunctions.contains(QString::fromUtf8(arg2).toUpper()) ? SQLITE_OK
+                                                                                    : SQLITE_DENY;
     case SQLITE_READ:
-        if (arg1 && sqlite3_strnicmp(arg1, "sqlite_", 7) == 0)
-            return SQLITE_OK; // table definitions, as a data dictionary shows them
         if (isListTable(arg1, database))
             return roleEnabled ? SQLITE_OK : SQLITE_DENY;
         if (equalsNoCase(database, "temp"))
             return SQLITE_OK;
+        // Nothing of the plant shows before the role, its definitions and statistics
+        // (sqlite_master, sqlite_stat1) included.
         if (isPlantSchema(database))
             return roleEnabled ? SQLITE_OK : SQLITE_DENY;
-        return SQLITE_DENY; // the catalogue with the password hashes
+        // Of the catalogue only the table definitions, as a data dictionary shows them;
+        // its rows, and the statistics that count them, never.
+        if (equalsNoCase(arg1, "sqlite_master") || equalsNoCase(arg1, "sqlite_schema"))
+            return SQLITE_OK;
+        return SQLITE_DENY;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
         if (isListTable(arg1, database))
             return roleEnabled ? SQLITE_OK : SQLITE_DENY;
-        if (equalsNoCase(database, "temp") && !(arg1 && sqlite3_strnicmp(arg1, "sqlite_", 7) == 0))
+        if (equalsNoCase(database, "temp") && !isSqliteTable(arg1))
             return SQLITE_OK;
         return SQLITE_DENY;
     case SQLITE_CREATE_TEMP_TABLE:
@@ -175,6 +203,9 @@ int PlantSession::Private::authorize(int action, const char *arg1, const char *a
             return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_PRAGMA:
+        // Before the role a pragma could read the plant's table definitions or sizes.
+        if (!roleEnabled && !settingPragma(arg1))
+            return SQLITE_DENY;
         return harmlessPragma(arg1, arg2) ? SQLITE_OK : SQLITE_DENY;
     default: // ATTACH, DETACH, DDL on the plant or the catalogue, ANALYZE, REINDEX, ...
         return SQLITE_DENY;
@@ -465,6 +496,19 @@ void dropRegistration(void *data)
     delete static_cast<Registration *>(data);
 }
 
+// A hash no password matches, at the rounds the catalogue's users have.
+PasswordHash standInHash(sqlite3 *handle)
+{
+    PasswordHash standIn;
+    SqliteStatement rounds(handle, QStringLiteral("SELECT MAX(ITERACOES) FROM main.USUARIO"));
+    standIn.iterations = rounds.step() ? int(rounds.intValue(0)) : 0;
+    if (standIn.iterations <= 0)
+        standIn.iterations = CreateOptions().kdfIterations;
+    standIn.salt = QByteArray(16, '\0');
+    standIn.hash = QByteArray(32, '\0');
+    return standIn;
+}
+
 } // namespace
 
 PlantSession::PlantSession() : d(std::make_unique<Private>()) {}
@@ -472,7 +516,8 @@ PlantSession::PlantSession() : d(std::make_unique<Private>()) {}
 PlantSession::~PlantSession() = default;
 
 std::shared_ptr<PlantSession> PlantSession::open(sqlite3 *handle, const QString &userName,
-                                                 const QString &password)
+                                                 const QString &password,
+                                                 const QStringList &dialectFunctions)
 {
     const char *file = sqlite3_db_filename(handle, "main");
     const QString mainPath = file ? QString::fromUtf8(file) : QString();
@@ -483,18 +528,24 @@ std::shared_ptr<PlantSession> PlantSession::open(sqlite3 *handle, const QString 
 
     const QString user = userName.trimmed().toUpper();
     PasswordHash stored;
+    bool known = false;
     {
         SqliteStatement lookup(handle, QStringLiteral(
             "SELECT SALT, ITERACOES, HASH FROM main.USUARIO WHERE NOME = ?1"));
         lookup.bindText(1, user);
         if (!user.isEmpty() && lookup.step()) {
+            known = true;
             stored.salt = lookup.blobValue(0);
             stored.iterations = int(lookup.intValue(1));
             stored.hash = lookup.blobValue(2);
         }
     }
-    // One message for an unknown user and a wrong password, as the server gives it.
-    if (!stored.matches(password))
+    // An unknown user costs the same derivation as a known one, so that the time of a
+    // refusal does not tell which user names exist; and both get the one message the
+    // server gives.
+    if (!known)
+        stored = standInHash(handle);
+    if (!stored.matches(password) || !known)
         throw PlantError(QString::fromLatin1(kLogonDenied));
 
     execSql(handle, schema::sessionListTableDdl());
@@ -510,6 +561,12 @@ std::shared_ptr<PlantSession> PlantSession::open(sqlite3 *handle, const QString 
     Private &p = *session->d;
     p.handle = handle;
     p.userName = user;
+    for (const char *name : kSqlFunctions)
+        p.allowedFunctions.insert(QString::fromLatin1(name).toUpper());
+    for (const ProgramEntry &entry : kPrograms)
+        p.allowedFunctions.insert(QString::fromLatin1(entry.name));
+    for (const QString &name : dialectFunctions)
+        p.allowedFunctions.insert(name.toUpper());
     p.prepareStatements();
     for (const ProgramEntry &entry : kPrograms) {
         auto *registration = new Registration{session, &p, &entry};

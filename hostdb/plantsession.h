@@ -15,9 +15,10 @@ namespace hostdb {
 /// Opening it attaches the schemas, logs the user in against the stored password hash,
 /// creates the session's private tables (temp.CLAUSULA_IN, temp.NLS_SESSION_PARAMETERS),
 /// registers the stored programs as SQLite functions and installs an authorizer: the
-/// catalogue is never readable from SQL, the plant's tables become readable (not
-/// writable) only once the role KORVA_USER is enabled, and only the session's own
-/// TEMP tables can be written.
+/// catalogue is never readable from SQL, nothing of the plant (tables, definitions,
+/// statistics) is readable before the role KORVA_USER is enabled and nothing of it is
+/// ever writable, only the session's own TEMP tables can be written, and only listed
+/// functions can be called.
 ///
 /// Stored programs (SQLite functions under these names):
 /// - "SET_ROLE"(role, password): enables the role when the user holds it and the password
@@ -49,8 +50,12 @@ class PlantSession : public std::enable_shared_from_this<PlantSession>
 public:
     /// Throws PlantError: not a plant database, older version, missing schema file, or
     /// "ORA-01017: invalid username/password; logon denied" (no session is left behind).
+    /// SQL may call the stored programs, a listed set of SQLite's own functions and
+    /// dialectFunctions (those the data access layer registers for its dialect); any
+    /// other function is refused.
     static std::shared_ptr<PlantSession> open(sqlite3 *handle, const QString &userName,
-                                              const QString &password);
+                                              const QString &password,
+                                              const QStringList &dialectFunctions = {});
     ~PlantSession();
 
     /// Finalizes the session's statements and removes its authorizer; the stored

@@ -5,11 +5,13 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libssl-dev
   postgresql-15 libqt6sql6-psql libpq-dev
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core poppler-utils qpdf
+  libxlsxwriter-dev python3-openpyxl cups printer-driver-cups-pdf libcups2-dev
   xauth
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

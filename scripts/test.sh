@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs the whole suite twice: the normal build (the
 # database suites once more against a PostgreSQL server) and the address+undefined
-# sanitizer build.
+# sanitizer build; the sanitizer stage also runs every fuzz target for a bounded time
+# (FUZZ_SECONDS each, default 20).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$ROOT/scripts/setup.sh"
@@ -19,3 +20,5 @@ R10_PG_CONNINFO=$(cat "$PGDIR/conninfo") ctest --test-dir "$ROOT/build" --output
 bash "$ROOT/scripts/pgserver.sh" stop "$PGDIR"
 bash "$ROOT/scripts/build.sh" --sanitize
 ctest --test-dir "$ROOT/build-asan" --output-on-failure -j "$(nproc)"
+bash "$ROOT/scripts/build.sh" --fuzz
+bash "$ROOT/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"

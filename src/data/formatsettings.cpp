@@ -19,8 +19,13 @@ QChar firstSeparator(const QString &pattern, QChar fallback)
 
 TFormatSettings TFormatSettings::fromSystem()
 {
-    const QLocale locale = QLocale::system();
+    return fromLocale(QLocale::system());
+}
+
+TFormatSettings TFormatSettings::fromLocale(const QLocale &locale)
+{
     TFormatSettings s;
+    s.Locale = locale;
     s.DateSeparator = firstSeparator(locale.dateFormat(QLocale::ShortFormat), u'/');
     s.TimeSeparator = firstSeparator(locale.timeFormat(QLocale::ShortFormat), u':');
     const QString decimal = locale.decimalPoint();
@@ -35,6 +40,18 @@ TFormatSettings &FormatSettings()
 {
     static TFormatSettings settings = TFormatSettings::fromSystem();
     return settings;
+}
+
+bool SetFormatLocale(const QString &name)
+{
+    const QLocale locale(name);
+    // Qt falls back to the C locale for a name it does not know.
+    if (locale.language() == QLocale::C && name != u"C" && name != u"POSIX")
+        return false;
+    TFormatSettings fixed = TFormatSettings::fromLocale(locale);
+    fixed.ShortDateFormat = FormatSettings().ShortDateFormat;
+    FormatSettings() = fixed;
+    return true;
 }
 
 QString FormatDate(const QString &pattern, const QDate &date, const TFormatSettings &settings)

@@ -53,6 +53,8 @@ TGlobal_Library::TGlobal_Library(const data::ModuleSettings &settings, QObject *
 {
     setObjectName(QStringLiteral("Global_Library"));
     hostdb::installEmbeddedServer();
+    if (!m_settings.locale.isEmpty())
+        SetFormatLocale(m_settings.locale);
 
     Main_StyleRepository = data::StyleRepository::standard();
 

@@ -43,6 +43,7 @@ ModuleSettings ModuleSettings::load(const QString &path)
     const QString driver = readText(ini, QStringLiteral("database/driver")).trimmed();
     if (!driver.isEmpty())
         s.driver = driver;
+    s.locale = readText(ini, QStringLiteral("format/locale")).trimmed();
     return s;
 }
 

@@ -5,7 +5,8 @@
 namespace data {
 
 /// The module's own settings: the application role's password, the offline
-/// point-of-sale account and the Qt SQL driver behind the Oracle connection.
+/// point-of-sale account, the Qt SQL driver behind the Oracle connection and the
+/// locale of the report's numbers and dates.
 /// Read from an INI file (see settingsPath()); the secrets are never logged or shown.
 struct ModuleSettings
 {
@@ -13,6 +14,9 @@ struct ModuleSettings
     QString pdvUser;                            ///< [pdv] user
     QString pdvPassword;                        ///< [pdv] password
     QString driver = QStringLiteral("QSQLITE"); ///< [database] driver
+    /// [format] locale ("pt_BR"): fixes the format of numbers and dates whatever the
+    /// process's regional settings (a scheduled run has none); empty: those settings.
+    QString locale;
 
     /// $R10_SETTINGS when set, else $XDG_CONFIG_HOME/r10report/r10report.ini
     /// (XDG_CONFIG_HOME defaulting to ~/.config).

@@ -115,7 +115,7 @@ QSqlDatabase Connection::database() const
     return QSqlDatabase::database(d->qtName, false);
 }
 
-const Translation &Connection::translate(const QString &oracleText)
+Translation Connection::translate(const QString &oracleText)
 {
     if (!d->adapter) {
         AdapterContext context;

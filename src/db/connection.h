@@ -122,7 +122,8 @@ public:
     /// The target's dialect of an Oracle text, translated once per connection and
     /// session (stored programs and table redirects come from the embedded server or
     /// the server catalogue). Throws DatabaseError naming a construct it cannot translate.
-    const Translation &translate(const QString &oracleText);
+    /// Texts that carry a secret are translated anew each time, never kept.
+    Translation translate(const QString &oracleText);
     /// A server connection that was lost (server restarted, network cut) is opened
     /// again, with the after-connect hook, before the next statement runs.
     void reconnectIfLost();

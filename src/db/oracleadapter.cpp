@@ -308,6 +308,18 @@ bool hasTopLevelWord(const Tokens &tokens, int begin, int end, const char *word)
     return false;
 }
 
+// Whether tokens hold the word at any depth of parentheses, subqueries aside.
+bool hasWordOutsideSubqueries(const Tokens &tokens, const char *word)
+{
+    for (int i = 0; i < int(tokens.size()); ++i) {
+        if (tokens[i].isSymbol("(") && startsSubquery(tokens, i))
+            i = closeOf(tokens, i);
+        else if (tokens[i].isWord(word))
+            return true;
+    }
+    return false;
+}
+
 // Splits a condition into its AND-ed parts; a part that is wholly in parentheses and
 // holds only AND-ed parts itself is split too.
 void splitConjuncts(const Tokens &tokens, std::vector<Tokens> &out)
@@ -342,9 +354,11 @@ void splitConjuncts(const Tokens &tokens, std::vector<Tokens> &out)
             start = i + 1;
         }
     }
+    // With no AND split off, last is the whole condition, which the unwrapping above
+    // kept whole on purpose: splitting it again would never end.
     const Tokens last = slice(tokens, start, n);
-    if (last.size() >= 2 && last.front().isSymbol("(") && closeOf(last, 0) == int(last.size()) - 1
-        && hasMark(last, 0, int(last.size())))
+    if (start > 0 && last.size() >= 2 && last.front().isSymbol("(") &&
+        closeOf(last, 0) == int(last.size()) - 1 && hasMark(last, 0, int(last.size())))
         splitConjuncts(last, out);
     else
         out.push_back(last);
@@ -433,7 +447,7 @@ Tokens rewriteBlock(const Tokens &block, SqlTarget target)
             remaining.push_back(c);
             continue;
         }
-        if (hasTopLevelWord(c, 0, cn, "OR"))
+        if (hasWordOutsideSubqueries(c, "OR"))
             fail(QStringLiteral("Outer-join mark (+) inside an OR condition is not supported"));
         QSet<int> marked, referenced;
         for (int j = 0; j < int(c.size()); ++j) {
@@ -1090,6 +1104,9 @@ Translation translateOracle(const QString &oracleText, const AdapterContext &con
     Translation result;
     try {
         using namespace sql;
+        // SQLite reads a text only up to its first NUL: the rest would be dropped unseen.
+        if (oracleText.contains(QChar(0)))
+            fail(QStringLiteral("NUL character in SQL text"));
         // The password of SET ROLE is taken as written up to the end of the text (it
         // need not be a valid SQL token) and travels as a string literal.
         const QRegularExpressionMatch role = setRolePattern().match(oracleText);
@@ -1133,12 +1150,16 @@ Translation translateOracle(const QString &oracleText, const AdapterContext &con
 
 OracleAdapter::OracleAdapter(AdapterContext context) : m_context(std::move(context)) {}
 
-const Translation &OracleAdapter::translate(const QString &oracleText)
+Translation OracleAdapter::translate(const QString &oracleText)
 {
     auto it = m_cache.constFind(oracleText);
     if (it != m_cache.constEnd())
         return *it;
-    return *m_cache.insert(oracleText, translateOracle(oracleText, m_context));
+    Translation translation = translateOracle(oracleText, m_context);
+    // A secret would stay in memory, as key and as text, as long as the connection.
+    if (!translation.sensitive)
+        m_cache.insert(oracleText, translation);
+    return translation;
 }
 
 } // namespace db

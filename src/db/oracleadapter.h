@@ -67,13 +67,14 @@ Tokens foldQuotedNames(const Tokens &tokens);
 
 } // namespace sql
 
-/// Translates Oracle SQL texts for the context's target and caches the results.
+/// Translates Oracle SQL texts for the context's target and caches the results, except
+/// those that carry a secret.
 class OracleAdapter
 {
 public:
     explicit OracleAdapter(AdapterContext context = {});
     /// Throws DatabaseError naming the construct that cannot be translated.
-    const Translation &translate(const QString &oracleText);
+    Translation translate(const QString &oracleText);
     void clear() { m_cache.clear(); }
     int cachedCount() const { return int(m_cache.size()); }
 

@@ -476,29 +476,42 @@ void fnSysdate(sqlite3_context *ctx, int, sqlite3_value **)
 
 using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
 
-void add(sqlite3 *handle, const char *name, int argc, Fn fn, bool deterministic = true)
+struct Function
 {
-    const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    if (sqlite3_create_function_v2(handle, name, argc, flags, nullptr, fn, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
-}
+    const char *name;
+    int argc;
+    Fn fn;
+    bool deterministic = true;
+};
+
+const Function kFunctions[] = {
+    {"ORA_SUBSTR", 2, fnSubstr},  {"ORA_SUBSTR", 3, fnSubstr},
+    {"ORA_CONCAT", -1, fnConcat}, {"ORA_TO_CHAR", 1, fnToChar},
+    {"ORA_TO_CHAR", 2, fnToChar}, {"ORA_TO_DATE", 1, fnToDate},
+    {"ORA_TO_DATE", 2, fnToDate}, {"ORA_TO_NUMBER", 1, fnToNumber},
+    {"ORA_TRIM", 1, fnTrim},      {"ORA_UPPER", 1, fnUpper},
+    {"ORA_LOWER", 1, fnLower},    {"R10_SYSDATE", 0, fnSysdate, false},
+};
 
 } // namespace
 
 void registerFunctions(sqlite3 *handle)
 {
-    add(handle, "ORA_SUBSTR", 2, fnSubstr);
-    add(handle, "ORA_SUBSTR", 3, fnSubstr);
-    add(handle, "ORA_CONCAT", -1, fnConcat);
-    add(handle, "ORA_TO_CHAR", 1, fnToChar);
-    add(handle, "ORA_TO_CHAR", 2, fnToChar);
-    add(handle, "ORA_TO_DATE", 1, fnToDate);
-    add(handle, "ORA_TO_DATE", 2, fnToDate);
-    add(handle, "ORA_TO_NUMBER", 1, fnToNumber);
-    add(handle, "ORA_TRIM", 1, fnTrim);
-    add(handle, "ORA_UPPER", 1, fnUpper);
-    add(handle, "ORA_LOWER", 1, fnLower);
-    add(handle, "R10_SYSDATE", 0, fnSysdate, false);
+    for (const Function &f : kFunctions) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(handle, f.name, f.argc, flags, nullptr, f.fn, nullptr,
+                                       nullptr, nullptr) != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+}
+
+QStringList functionNames()
+{
+    QStringList names;
+    for (const Function &f : kFunctions)
+        if (!names.contains(QLatin1String(f.name)))
+            names << QLatin1String(f.name);
+    return names;
 }
 
 } // namespace db::oracle

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -41,5 +42,7 @@ std::optional<QDateTime> fromStorageText(const QString &text);
 /// ORA_TO_CHAR, ORA_TO_DATE, ORA_TO_NUMBER, ORA_TRIM, ORA_UPPER, ORA_LOWER,
 /// R10_SYSDATE) on an open SQLite handle.
 void registerFunctions(sqlite3 *handle);
+/// The names registerFunctions() registers.
+QStringList functionNames();
 
 } // namespace db::oracle

@@ -265,7 +265,7 @@ namespace {
 struct Run
 {
     QSqlQuery *query = nullptr;
-    std::unique_ptr<QSqlQuery> ownQuery; // for backends that take the text unchanged
+    std::unique_ptr<QSqlQuery> ownQuery; // for backends that take the text unchanged, and secrets
     QString statement;                   // what error messages show
 };
 
@@ -292,10 +292,14 @@ static Run runStatement(Connection &connection, const QString &text, std::vector
     };
 
     if (connection.translates()) {
-        const Translation &translation = connection.translate(text);
-        if (translation.sensitive)
+        const Translation translation = connection.translate(text);
+        if (translation.sensitive) {
             run.statement = QStringLiteral("SET ROLE ***");
-        run.query = &connection.statementCache().prepared(translation.sql, run.statement);
+            run.ownQuery = connection.statementCache().preparedOnce(translation.sql, run.statement);
+            run.query = run.ownQuery.get();
+        } else {
+            run.query = &connection.statementCache().prepared(translation.sql, run.statement);
+        }
         const int leading = int(translation.leadingValues.size());
         for (int i = 0; i < leading; ++i)
             run.query->bindValue(i, translation.leadingValues.at(i));

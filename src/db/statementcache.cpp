@@ -19,14 +19,21 @@ QSqlQuery &StatementCache::prepared(const QString &sql, const QString &statement
     auto it = m_statements.find(sql);
     if (it != m_statements.end())
         return **it;
-    auto query = std::make_shared<QSqlQuery>(m_connection.database());
+    return **m_statements.insert(sql,
+                                 std::shared_ptr<QSqlQuery>(preparedOnce(sql, statementForErrors)));
+}
+
+std::unique_ptr<QSqlQuery> StatementCache::preparedOnce(const QString &sql,
+                                                        const QString &statementForErrors)
+{
+    auto query = std::make_unique<QSqlQuery>(m_connection.database());
     query->setForwardOnly(true);
     // Integers as integers, reals as doubles (the default hands reals out as text).
     query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!query->prepare(sql))
         throw DatabaseError(databaseMessage(query->lastError()), statementForErrors);
     ++m_prepareCount;
-    return **m_statements.insert(sql, query);
+    return query;
 }
 
 void StatementCache::clear()

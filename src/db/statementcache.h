@@ -24,6 +24,8 @@ public:
     /// The prepared statement for sql; prepares it on first use. Throws DatabaseError
     /// with the database's message when the text does not prepare.
     QSqlQuery &prepared(const QString &sql, const QString &statementForErrors);
+    /// A statement prepared for one run and not kept, for a text that carries a secret.
+    std::unique_ptr<QSqlQuery> preparedOnce(const QString &sql, const QString &statementForErrors);
     void clear();
     int size() const { return int(m_statements.size()); }
     /// How many texts were prepared since the connection was created.

@@ -47,11 +47,20 @@ public:
     bool isVisible() const { return m_visible; }
     void setVisible(bool visible) { m_visible = visible; }
 
-    /// When set, the element prints below that element (keeping the designed gap between
-    /// the anchor's designed bottom and this element's top) however far the anchor
-    /// stretched. The anchor must live in the same band or region.
-    Element *shiftRelativeTo() const { return m_shiftRelativeTo; }
-    void setShiftRelativeTo(Element *anchor) { m_shiftRelativeTo = anchor; }
+    /// When set, the element prints below its anchors however far they stretched: it
+    /// keeps the designed gap between each anchor's designed bottom and its own top, and
+    /// so follows whichever anchor ends lowest. Anchors live in the same band or region.
+    const std::vector<Element *> &shiftRelativeTo() const { return m_shiftRelativeTo; }
+    void setShiftRelativeTo(Element *anchor)
+    {
+        m_shiftRelativeTo.clear();
+        if (anchor)
+            m_shiftRelativeTo.push_back(anchor);
+    }
+    void setShiftRelativeTo(std::vector<Element *> anchors)
+    {
+        m_shiftRelativeTo = std::move(anchors);
+    }
 
     /// Grows by as much as the band or region holding it grew (frames and rules of a
     /// row whose text wrapped).
@@ -63,7 +72,7 @@ private:
     QRectF m_geometry;
     bool m_visible = true;
     bool m_stretchWithParent = false;
-    Element *m_shiftRelativeTo = nullptr;
+    std::vector<Element *> m_shiftRelativeTo;
 };
 
 /// Owner of an ordered list of elements (bands and regions).

@@ -20,4 +20,12 @@ private:
     QString m_message;
 };
 
+/// An output file that could not be written (no room, no permission, a failed write).
+/// The message names the file and the reason.
+class OutputError : public ReportError
+{
+public:
+    using ReportError::ReportError;
+};
+
 } // namespace engine

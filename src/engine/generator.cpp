@@ -181,7 +181,8 @@ private:
                 throw ReportError(elementError(element, QStringLiteral("deslocamento circular")));
             r.state = 1;
             double top = element.top();
-            if (Element *anchor = element.shiftRelativeTo()) {
+            bool shifted = false;
+            for (Element *anchor : element.shiftRelativeTo()) {
                 auto it = index.find(anchor);
                 if (it == index.end())
                     throw ReportError(elementError(
@@ -189,8 +190,10 @@ private:
                                      "desloca-se em relação a \"%1\", que não está na mesma banda")
                                      .arg(anchor->name())));
                 resolve(it->second);
-                top = results[it->second].bottom +
-                      (element.top() - (anchor->top() + anchor->height()));
+                const double below = results[it->second].bottom +
+                                     (element.top() - (anchor->top() + anchor->height()));
+                top = shifted ? std::max(top, below) : below;
+                shifted = true;
             }
             r.top = top;
             if (!element.isVisible()) {

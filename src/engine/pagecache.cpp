@@ -15,6 +15,7 @@ void PageCache::reset()
 {
     m_pages.clear();
     m_complete = false;
+    m_failure = nullptr;
     m_generator->restart();
 }
 
@@ -31,8 +32,17 @@ bool PageCache::generateNext()
 {
     if (m_complete)
         return false;
+    // A generator that failed half-way is not asked again: its data sets stand anywhere.
+    if (m_failure)
+        std::rethrow_exception(m_failure);
     setStatus(tr("Gerando página %1…").arg(pageCount() + 1));
-    std::optional<Page> page = m_generator->nextPage();
+    std::optional<Page> page;
+    try {
+        page = m_generator->nextPage();
+    } catch (...) {
+        m_failure = std::current_exception();
+        throw;
+    }
     if (page) {
         m_pages.push_back(std::move(*page));
         emit pageGenerated(pageCount());

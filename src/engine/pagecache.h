@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <deque>
+#include <exception>
 #include <memory>
 
 namespace engine {
@@ -28,7 +29,8 @@ public:
     /// Page @p number (from 1), generating what is missing; null beyond the last page.
     /// Generation errors propagate.
     const Page *page(int number);
-    /// Generates one more page; false when the report was already complete.
+    /// Generates one more page; false when the report was already complete. After a
+    /// generation error every further request fails with the same error until reset().
     bool generateNext();
     /// Generates everything left.
     void generateAll();
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<Generator> m_generator;
     std::deque<Page> m_pages;
     bool m_complete = false;
+    std::exception_ptr m_failure;
     QString m_status;
 };
 

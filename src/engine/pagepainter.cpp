@@ -1,7 +1,11 @@
 #include "engine/pagepainter.h"
 
+#include "engine/generator.h"
+
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 
 namespace engine {
 
@@ -60,6 +64,41 @@ void paintPage(QPainter &painter, const Page &page, double u)
         }
     }
     painter.restore();
+}
+
+PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &device,
+                        double unitsPerMm, int from, int to, int copies,
+                        const std::function<void()> &failedToBegin,
+                        const std::function<void()> &beforeBegin)
+{
+    PagesPainted result;
+    try {
+        for (int copy = 0; copy < std::max(1, copies); ++copy) {
+            Generator generator(report);
+            while (std::optional<Page> page = generator.nextPage()) {
+                result.lastPage = page->number;
+                if (from > 0 && page->number < from)
+                    continue;
+                if (to > 0 && page->number > to)
+                    break;
+                if (!painter.isActive()) {
+                    if (beforeBegin)
+                        beforeBegin();
+                    if (!painter.begin(&device))
+                        failedToBegin();
+                } else {
+                    device.newPage();
+                }
+                paintPage(painter, *page, unitsPerMm);
+                ++result.painted;
+            }
+        }
+    } catch (...) {
+        if (painter.isActive())
+            painter.end();
+        throw;
+    }
+    return result;
 }
 
 } // namespace engine

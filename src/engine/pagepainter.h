@@ -2,6 +2,9 @@
 
 #include "engine/page.h"
 
+#include <functional>
+
+class QPagedPaintDevice;
 class QPainter;
 
 namespace engine {
@@ -10,5 +13,26 @@ namespace engine {
 /// PDF). @p unitsPerMm maps millimetres to the painter's device units. Pens get an
 /// explicit width in device units, never the cosmetic default.
 void paintPage(QPainter &painter, const Page &page, double unitsPerMm);
+
+class Report;
+
+/// The pages a paged device received.
+struct PagesPainted
+{
+    int painted = 0;  ///< pages painted, all copies together
+    int lastPage = 0; ///< the last page number the report reached
+};
+
+/// Generates the report from the first page, `copies` times, and paints the pages from
+/// `from` to `to` (inclusive, from 1; 0 leaves that end open) on `device`, one device
+/// page each. The painter begins on the first page painted, so a range that holds no
+/// page leaves the device untouched; `beforeBegin` runs just before it begins and
+/// `failedToBegin` throws when it cannot begin. The
+/// painter is still active on return when a page was painted; on a generation error
+/// it is ended and the error goes on.
+PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &device,
+                        double unitsPerMm, int from, int to, int copies,
+                        const std::function<void()> &failedToBegin,
+                        const std::function<void()> &beforeBegin = {});
 
 } // namespace engine

@@ -1,15 +1,25 @@
 #include "engine/pdfdevice.h"
 
 #include "engine/errors.h"
-#include "engine/generator.h"
+#include "engine/outputfile.h"
 #include "engine/pagepainter.h"
 #include "engine/report.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 
 namespace engine {
+
+QString emptyPageRangeMessage(int from, int to, int lastPage)
+{
+    if (lastPage == 0)
+        return QStringLiteral("O relatório não tem nenhuma página: nada foi impresso.");
+    return QStringLiteral("Nenhuma página impressa: o intervalo pedido (páginas %1 a %2) "
+                          "está além da última página do relatório (%3).")
+        .arg(from)
+        .arg(to > 0 ? QString::number(to) : QStringLiteral("fim"))
+        .arg(lastPage);
+}
 
 PdfDevice::PdfDevice(const QString &fileName) : m_fileName(fileName) {}
 
@@ -21,37 +31,32 @@ void PdfDevice::setPageRange(int from, int to)
 
 int PdfDevice::write(Report &report)
 {
-    QPdfWriter writer(m_fileName);
+    // Declared first so that the writer and the painter are gone before it is.
+    OutputFile file(m_fileName);
+    QPdfWriter writer(file.device());
     writer.setResolution(m_resolution);
-    writer.setPageLayout(report.pageSetup().pageLayout());
-    writer.setTitle(report.pageSetup().documentName);
+    writer.setPageLayout(m_layout ? *m_layout : report.pageSetup().pageLayout());
+    writer.setTitle(m_title ? *m_title : report.pageSetup().documentName);
     writer.setCreator(QStringLiteral("r10report"));
 
     QPainter painter;
-    if (!painter.begin(&writer))
-        throw ReportError(
-            QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(m_fileName));
-    const double unitsPerMm = m_resolution / 25.4;
-    int written = 0;
-    try {
-        Generator generator(report);
-        while (std::optional<Page> page = generator.nextPage()) {
-            if (m_from > 0 && page->number < m_from)
-                continue;
-            if (m_to > 0 && page->number > m_to)
-                break;
-            if (written > 0)
-                writer.newPage();
-            paintPage(painter, *page, unitsPerMm);
-            ++written;
-        }
-    } catch (...) {
-        painter.end();
-        QFile::remove(m_fileName);
-        throw;
-    }
-    painter.end();
-    return written;
+    const PagesPainted pages =
+        paintPages(report, painter, writer, m_resolution / 25.4, m_from, m_to, m_copies, [this] {
+            throw OutputError(OutputFile::failureMessage(
+                m_fileName, QStringLiteral("o gerador de PDF não iniciou")));
+        },
+        [&] {
+            // The writer stamps its creation date when painting begins.
+            if (m_archive)
+                setUpPdfArchive(writer, *m_archive, QStringLiteral("r10report"));
+        });
+    if (pages.painted == 0)
+        throw ReportError(emptyPageRangeMessage(m_from, m_to, pages.lastPage));
+    if (!painter.end())
+        throw OutputError(OutputFile::failureMessage(
+            m_fileName, QStringLiteral("o gerador de PDF não concluiu o arquivo")));
+    file.commit();
+    return pages.painted;
 }
 
 } // namespace engine

@@ -1,8 +1,8 @@
 #include "engine/printerdevice.h"
 
 #include "engine/errors.h"
-#include "engine/generator.h"
 #include "engine/pagepainter.h"
+#include "engine/pdfdevice.h"
 #include "engine/report.h"
 
 #include <QPainter>
@@ -42,30 +42,28 @@ int PrinterDevice::print()
     // Where the driver cannot make copies itself, each copy is generated again: pages
     // are never all kept in memory.
     const int copies = m_printer.supportsMultipleCopies() ? 1 : std::max(1, m_printer.copyCount());
-    const double unitsPerMm = m_printer.resolution() / 25.4;
+
+    // Print to file takes the file device, which replaces the file only when complete.
+    if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty()) {
+        PdfDevice file(m_printer.outputFileName());
+        file.setResolution(m_printer.resolution());
+        file.setPageLayout(m_printer.pageLayout());
+        file.setTitle(m_printer.docName());
+        file.setPageRange(from, to);
+        file.setCopies(copies);
+        return file.write(m_report);
+    }
 
     QPainter painter;
-    int printed = 0;
-    for (int copy = 0; copy < copies; ++copy) {
-        Generator generator(m_report);
-        while (std::optional<Page> page = generator.nextPage()) {
-            if (from > 0 && page->number < from)
-                continue;
-            if (to > 0 && page->number > to)
-                break;
-            if (!painter.isActive()) {
-                if (!painter.begin(&m_printer))
-                    throw ReportError(QStringLiteral("Não foi possível iniciar a impressão."));
-            } else {
-                m_printer.newPage();
-            }
-            paintPage(painter, *page, unitsPerMm);
-            ++printed;
-        }
-    }
-    if (painter.isActive())
-        painter.end();
-    return printed;
+    const PagesPainted pages = paintPages(
+        m_report, painter, m_printer, m_printer.resolution() / 25.4, from, to, copies,
+        [] { throw ReportError(QStringLiteral("Não foi possível iniciar a impressão.")); });
+    if (pages.painted == 0)
+        throw ReportError(emptyPageRangeMessage(from, to, pages.lastPage));
+    if (!painter.end() || m_printer.printerState() == QPrinter::Error)
+        throw ReportError(
+            QStringLiteral("A impressão falhou: o sistema de impressão não aceitou o trabalho."));
+    return pages.painted;
 }
 
 } // namespace engine

@@ -20,7 +20,9 @@ public:
     /// Runs the print dialog; false when the user cancels.
     bool execDialog(QWidget *parent = nullptr);
     /// Generates the report from the first page and prints the pages of the printer's
-    /// range, as many copies as it asks for; returns the pages printed.
+    /// range, as many copies as it asks for; returns the pages printed. Print to file
+    /// goes through PdfDevice (complete or untouched). Throws ReportError when no page
+    /// falls in the range or the printer reports an error.
     int print();
 
 private:

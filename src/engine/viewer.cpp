@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <exception>
 
 namespace engine {
 
@@ -21,6 +22,7 @@ Viewer::Viewer(QWidget *parent) : QAbstractScrollArea(parent)
     verticalScrollBar()->setSingleStep(kLineStep);
     horizontalScrollBar()->setSingleStep(kLineStep);
     setFocusPolicy(Qt::StrongFocus);
+    setBackgroundRole(QPalette::Button);
 }
 
 Viewer::~Viewer() = default;
@@ -234,27 +236,27 @@ void Viewer::print()
         return;
     m_idle.stop();
     PrinterDevice device(*m_report);
-    const bool accepted = device.execDialog(this);
-    if (accepted) {
-        struct Restore
-        {
-            Viewer *viewer;
-            ~Restore()
-            {
-                // Printing walked the same data; the screen pages are made again.
-                if (viewer->m_cache)
-                    viewer->m_cache->reset();
-            }
-        } restore{this};
-        device.print();
-    }
-    if (accepted && m_page > 0) {
-        const int page = m_page;
-        m_page = 0;
-        showPage(page);
+    std::exception_ptr failure;
+    if (device.execDialog(this)) {
+        try {
+            device.print();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Printing walked the same data; the screen pages are made again, also after a
+        // failed print, so that the window goes on showing the report.
+        if (m_cache)
+            m_cache->reset();
+        if (m_page > 0) {
+            const int page = m_page;
+            m_page = 0;
+            showPage(page);
+        }
     }
     if (m_background && m_cache && !m_cache->isComplete() && m_page > 0)
         m_idle.start();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Viewer::setStatus(const QString &text)
@@ -292,7 +294,7 @@ void Viewer::backgroundStep()
 void Viewer::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().color(QPalette::Button));
+    painter.fillRect(viewport()->rect(), palette().color(backgroundRole()));
     if (m_image.isNull())
         return;
     int x = m_deadSpace - horizontalScrollBar()->value();

@@ -14,7 +14,9 @@ enum class ZoomSetting { PageWidth, WholePage, Percentage };
 
 /// Screen device: shows one page of a report at a time in a scroll area. Pages are
 /// generated lazily; after the first page the rest is generated in idle time, so the
-/// status text tells what is happening and the user can page meanwhile.
+/// status text tells what is happening and the user can page meanwhile. Around the page
+/// it paints the palette colour of its background role (the button colour unless the
+/// owner chooses another role).
 class Viewer : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -73,7 +75,9 @@ public slots:
     void setZoomSetting(engine::ZoomSetting setting);
     void setZoomPercentage(int percent); ///< also selects ZoomSetting::Percentage
     /// Prints through the platform's print dialog (page range, copies, print to file
-    /// with the report's defaults). Generates the report again for the printer.
+    /// with the report's defaults). Generates the report again for the printer. A print
+    /// that fails or produces no page throws (ReportError, or the generation error)
+    /// after the view shows its page again.
     void print();
 
 signals:

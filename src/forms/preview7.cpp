@@ -4,17 +4,20 @@
 #include "engine/viewer.h"
 #include "forms/globalform7.h"
 #include "forms/handlerguard.h"
+#include "forms/messages.h"
 #include "forms/numedit.h"
 #include "forms/popupmenu.h"
 #include "forms/previewlogic.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
@@ -138,10 +141,8 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
     ppViewer1->setZoomSetting(engine::ZoomSetting::PageWidth);
     // The page field keeps the focus; the keys that page and scroll go through it.
     ppViewer1->setFocusPolicy(Qt::NoFocus);
-    QPalette viewerPalette = ppViewer1->palette();
-    viewerPalette.setColor(QPalette::Window, palette().color(QPalette::Dark));
-    viewerPalette.setColor(QPalette::Base, palette().color(QPalette::Dark));
-    ppViewer1->setPalette(viewerPalette);
+    // Around the page: the button-shadow colour of the window's palette.
+    ppViewer1->setBackgroundRole(QPalette::Dark);
     layout->addWidget(ppViewer1, 1);
 
     Panel1 = new QWidget(this);
@@ -192,6 +193,9 @@ TCF_Preview7::TCF_Preview7(QWidget *parent) : QDialog(parent)
             [this] { handle(&TCF_Preview7::ppViewer1PageChange); });
     connect(ppViewer1, &engine::Viewer::statusChanged, this,
             [this] { handle(&TCF_Preview7::ppViewer1StatusChange); });
+    // A page generated in idle time fails outside any handler: it gets the same box.
+    connect(ppViewer1, &engine::Viewer::generationFailed, this,
+            [this](const QString &message) { showWarning(this, message); });
 
     setTabOrder(NumEdit1, AdrockComboBox1);
     NumEdit1->setFocus(); // first in tab order: it has the focus when the window shows
@@ -251,10 +255,17 @@ void TCF_Preview7::handle(void (TCF_Preview7::*handler)())
 
 void TCF_Preview7::Execute(engine::Report &report)
 {
+    QPointer<QWidget> opener = QApplication::activeWindow();
+    if (!opener && parentWidget())
+        opener = parentWidget()->window();
     ppViewer1->setReport(&report);
     setWindowState(windowState() | Qt::WindowMaximized);
     exec();
     ppViewer1->setReport(nullptr);
+    // Without a window manager nobody hands the keyboard back to the window the preview
+    // was opened from (its menu keys would reach nothing): it is handed back here.
+    if (opener && opener->isVisible())
+        opener->activateWindow();
 }
 
 void TCF_Preview7::showEvent(QShowEvent *event)
@@ -282,7 +293,22 @@ void TCF_Preview7::NumEdit1Enter()
 
 void TCF_Preview7::NumEdit1Exit()
 {
-    ppViewer1->gotoPage(pageFromValue(NumEdit1->Value()));
+    // The viewer keeps within its pages and tells of a page change only, so the field
+    // is set back to the page in view whatever was typed, a number that does not
+    // convert included.
+    try {
+        ppViewer1->gotoPage(pageFromValue(NumEdit1->Value()));
+    } catch (...) {
+        showPageInView();
+        throw;
+    }
+    showPageInView();
+}
+
+void TCF_Preview7::showPageInView()
+{
+    if (ppViewer1->absolutePageNo() > 0)
+        ppViewer1PageChange();
 }
 
 void TCF_Preview7::NumEdit1KeyDown(int key, Qt::KeyboardModifiers shift)

@@ -32,7 +32,8 @@ public:
     explicit TCF_Preview7(QWidget *parent = nullptr);
     ~TCF_Preview7() override;
 
-    /// Shows `report` maximised and modal; returns when the window closes.
+    /// Shows `report` maximised and modal; returns when the window closes, with the
+    /// keyboard back in the window that was active before (or the parent's window).
     void Execute(engine::Report &report);
 
     /// The report was generated into the viewer during this showing.
@@ -90,6 +91,7 @@ private:
     QAction *menuItem(const char *name, const QString &caption, const QKeySequence &key,
                       void (TCF_Preview7::*handler)());
     void handle(void (TCF_Preview7::*handler)());
+    void showPageInView();
 };
 
 } // namespace forms

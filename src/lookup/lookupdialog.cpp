@@ -209,8 +209,11 @@ bool LookupDialog::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
             auto *keyEvent = static_cast<QKeyEvent *>(event);
             const int key = keyEvent->key();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-                keyEvent->modifiers() == Qt::NoModifier) {
+            // The keypad's Enter carries the keypad modifier, and Shift+Enter is still
+            // Enter to the user: both search as Return does.
+            const Qt::KeyboardModifiers others =
+                keyEvent->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && others == Qt::NoModifier) {
                 // Taking the override keeps the window's OK key from firing here.
                 event->accept();
                 if (event->type() == QEvent::KeyPress)

@@ -304,7 +304,7 @@ void TF_PesquisaGlobal7Report::search()
     const lookup::SearchCondition condition = currentSearchCondition();
     m_queryText.setWhere(condition.whereLine, condition.value);
     if (activeFilterShown()) {
-        const QString flag = lookup::quoteIdentifier(parametrosPesquisa.nomeCampoAtivo);
+        const QString flag = lookup::quoteCallerIdentifier(parametrosPesquisa.nomeCampoAtivo);
         if (chkAtivos->isChecked() && !chkInativos->isChecked())
             m_queryText.appendLine(QStringLiteral("AND %1 = 1").arg(flag));
         else if (chkInativos->isChecked() && !chkAtivos->isChecked())

@@ -13,7 +13,7 @@ QueryText QueryText::singleSelection(const QString &sql, const QString &orderFie
                     QLatin1String(whereAnchor), QLatin1String(orderByAnchor)});
     const QString order = orderField.trimmed();
     if (!order.isEmpty())
-        text.appendLine(QStringLiteral("ORDER BY ") + quoteIdentifier(order));
+        text.appendLine(QStringLiteral("ORDER BY ") + quoteCallerIdentifier(order));
     return text;
 }
 

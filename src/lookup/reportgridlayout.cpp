@@ -15,11 +15,12 @@ ReportGridLayout ReportGridLayout::build(const QStringList &fieldNames, bool mul
 
     const int fieldCount = int(fieldNames.size());
     const int offset = multipleSelection ? 0 : 1;
-    // Column 10 is reserved for the flag, so only columns up to 9 take fields.
-    if (fieldCount + offset > activeColumn) {
+    // Every column takes a field by position, the hidden flag column too: a query that
+    // ends with its flag fills the grid exactly (11 fields with the marks, 10 without).
+    if (fieldCount + offset > columnCount) {
         throw std::length_error(QStringLiteral("A consulta tem %1 campos; a grade comporta %2")
                                     .arg(fieldCount)
-                                    .arg(activeColumn - offset)
+                                    .arg(columnCount - offset)
                                     .toStdString());
     }
 

@@ -30,7 +30,8 @@ struct ReportGridLayout
 
     /// Lays out `fieldNames`. `activeFieldName` is the (upper-case) name of the active
     /// flag column, empty for none. Throws std::length_error when there are more fields
-    /// than columns to bind them to.
+    /// than columns to bind them to (more than 11 with multiple selection, more than 10
+    /// without).
     static ReportGridLayout build(const QStringList &fieldNames, bool multipleSelection,
                                   const QString &activeFieldName);
 };

@@ -118,7 +118,10 @@ QString RowSet::textOf(const QVariant &value)
         const double number = value.toDouble();
         if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15)
             return QString::number(qint64(number));
-        return QLocale().toString(number, 'g', 15);
+        // The caller gets this text back, so it carries no group separators.
+        QLocale plain;
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        return plain.toString(number, 'g', 15);
     }
     default:
         return value.toString();

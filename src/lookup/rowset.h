@@ -43,7 +43,8 @@ public:
     QString text(int row, int field) const;
 
     /// A value as the grid shows it and a lookup returns it: null as the empty string,
-    /// whole numbers without decimals, dates as dd/mm/yyyy (with the time when it is not
+    /// whole numbers without decimals, other numbers with the locale's decimal separator
+    /// and never a group separator, dates as dd/mm/yyyy (with the time when it is not
     /// midnight).
     static QString textOf(const QVariant &value);
 

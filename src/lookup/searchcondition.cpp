@@ -1,5 +1,6 @@
 #include "lookup/searchcondition.h"
 
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace lookup {
@@ -47,6 +48,12 @@ QString quoteIdentifier(const QString &name)
     QString escaped = name;
     escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString quoteCallerIdentifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
+    return quoteIdentifier(plain.match(name).hasMatch() ? upperAscii(name) : name);
 }
 
 Comparison predicado(const QString &operador, const QString &valor)

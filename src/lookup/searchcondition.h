@@ -25,6 +25,11 @@ QString lowerAscii(const QString &text);
 QString trimBlanks(const QString &text);
 /// A column name as a double-quoted SQL identifier, embedded quotes doubled.
 QString quoteIdentifier(const QString &name);
+/// A column name a caller wrote, quoted so that Oracle finds what the plain name would
+/// find: Oracle folds a plain identifier (a letter, then letters, digits, "_", "$" or
+/// "#") to upper case and compares quoted ones as written, so "ativo" goes in as
+/// "ATIVO"; any other name is quoted as written.
+QString quoteCallerIdentifier(const QString &name);
 
 /// The comparison part of a search condition: the SQL text after the column
 /// expression (always a bound parameter, never the text itself) and the value to

@@ -1,5 +1,6 @@
 #include "module/r10report.h"
 
+#include "batch/r10batch.h"
 #include "data/globallibrary.h"
 #include "db/connection.h"
 #include "module/connectionparams.h"
@@ -8,8 +9,15 @@
 #include "reports/rmaparegistrophv10.h"
 #include "reports/showformulario.h"
 
+#include "engine/errors.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -26,6 +34,149 @@ template <typename Body> void guarded(Body body)
     }
 }
 
+void connect(const char *params)
+{
+    const auto text = module::ConnectionParameterText::fromHost(params);
+    if (module::lifecycle::widgetsAvailable())
+        module::lifecycle::applicationWindow();
+    db::Connection &connection = *Global_Library->DBXConnection;
+    // A second call reconnects with the new parameters.
+    connection.close();
+    text.applyTo(connection.params());
+    connection.open();
+    module::lifecycle::runFirstAtApplicationEnd();
+}
+
+struct BatchResult
+{
+    int status = R10_PDF_OK;
+    int pages = 0;
+    std::string message;
+};
+
+// Copies a UTF-8 message, cut at a character boundary, always zero-terminated.
+void copyMessage(const std::string &message, char *buffer, size_t size) noexcept
+{
+    if (!buffer || size == 0)
+        return;
+    size_t n = std::min(message.size(), size - 1);
+    while (n > 0 && n < message.size() && (static_cast<unsigned char>(message[n]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(buffer, message.data(), n);
+    buffer[n] = '\0';
+}
+
+QStringList textList(const char *const *values, size_t count, const char *what)
+{
+    if (count > 0 && !values)
+        throw std::invalid_argument(std::string("Ex_R10GerarPdf: lista de ") + what +
+                                    " sem valores (ponteiro nulo)");
+    QStringList list;
+    for (size_t i = 0; i < count; ++i) {
+        if (!values[i])
+            throw std::invalid_argument(std::string("Ex_R10GerarPdf: valor nulo na lista de ") +
+                                        what);
+        list << QString::fromUtf8(values[i]);
+    }
+    return list;
+}
+
+reports::R10PdfRequest requestFromHost(const R10PdfRequest &in, bool needsOutput = true)
+{
+    reports::R10PdfRequest request;
+    if (needsOutput && (!in.outputPath || !*in.outputPath))
+        throw std::invalid_argument("Ex_R10GerarPdf: nenhum arquivo de saída informado");
+    if (needsOutput)
+        request.fileName = QString::fromUtf8(in.outputPath);
+    if (in.line != 0)
+        request.linha = in.line;
+    if (in.date)
+        request.data = QString::fromUtf8(in.date);
+    switch (in.situation) {
+    case R10_SITUACAO_TODAS:
+        request.situacao = 2;
+        break;
+    case R10_SITUACAO_CONFORME:
+        request.situacao = 0;
+        break;
+    case R10_SITUACAO_NAO_CONFORME:
+        request.situacao = 1;
+        break;
+    default:
+        throw std::invalid_argument("Ex_R10GerarPdf: situação desconhecida: " +
+                                    std::to_string(in.situation));
+    }
+    request.habilitacoes = textList(in.habilitations, in.habilitationCount, "habilitações");
+    request.lotes = textList(in.lots, in.lotCount, "lotes");
+    request.camaras = textList(in.chambers, in.chamberCount, "câmaras");
+    request.idades = textList(in.ages, in.ageCount, "idades");
+    return request;
+}
+
+// A step of the batch call that fails with a status of its own.
+struct BatchFailure
+{
+    int status;
+    std::string message;
+};
+
+template <typename Step> void step(int status, Step body)
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        throw BatchFailure{status, e.what()};
+    }
+}
+
+// Nothing leaves here as an exception: a C host has no way to catch one. `action` runs
+// the request on the connection and returns the count the export hands back.
+template <typename Action>
+BatchResult runBatch(const R10PdfRequest *hostRequest, bool needsOutput, Action action) noexcept
+{
+    BatchResult result;
+    try {
+        if (!hostRequest)
+            throw BatchFailure{R10_PDF_BAD_REQUEST, "Ex_R10GerarPdf: pedido nulo"};
+        reports::R10PdfRequest request;
+        step(R10_PDF_BAD_REQUEST, [&] { request = requestFromHost(*hostRequest, needsOutput); });
+        step(R10_PDF_NOT_READY, [] {
+            module::lifecycle::ensureReady();
+            // Text layout and the PDF writer need the GUI side of Qt; without it Qt
+            // would end the host process.
+            if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+                throw std::runtime_error(
+                    "Ex_R10GerarPdf: o relatório em PDF precisa de uma QGuiApplication "
+                    "(ou QApplication) no host; este processo só tem uma QCoreApplication");
+        });
+        if (hostRequest->connectionParams)
+            step(R10_PDF_CONNECT_ERROR, [&] { connect(hostRequest->connectionParams); });
+        step(R10_PDF_NOT_READY, [] {
+            if (!Global_Library->DBXConnection->connected())
+                throw std::runtime_error(
+                    "Ex_R10GerarPdf: o módulo não está conectado ao banco de dados "
+                    "(chame DBSyncXE antes)");
+        });
+        result.pages = action(*Global_Library->DBXConnection, request);
+    } catch (const BatchFailure &failure) {
+        result.status = failure.status;
+        result.message = failure.message;
+    } catch (const std::invalid_argument &e) {
+        result.status = R10_PDF_BAD_REQUEST;
+        result.message = e.what();
+    } catch (const engine::OutputError &e) {
+        result.status = R10_PDF_FILE_ERROR;
+        result.message = e.what();
+    } catch (const std::exception &e) {
+        result.status = R10_PDF_REPORT_ERROR;
+        result.message = e.what();
+    } catch (...) {
+        result.status = R10_PDF_REPORT_ERROR;
+        result.message = "Ex_R10GerarPdf: erro inesperado";
+    }
+    return result;
+}
+
 __attribute__((constructor)) void libraryLoaded()
 {
     module::lifecycle::load();
@@ -36,6 +187,15 @@ __attribute__((destructor)) void libraryUnloaded()
     module::lifecycle::unload();
 }
 
+// What every batch export hands back to a C host: the count, the message, the status.
+int handBack(const BatchResult &result, int *count, char *errorText, size_t errorTextSize)
+{
+    if (count)
+        *count = result.pages;
+    copyMessage(result.message, errorText, errorTextSize);
+    return result.status;
+}
+
 } // namespace
 
 extern "C" {
@@ -44,14 +204,7 @@ R10_EXPORT void R10_REGISTER_CALL DBSyncXE(void *, void *, const char *Params)
 {
     guarded([Params] {
         module::lifecycle::ensureReady();
-        const auto text = module::ConnectionParameterText::fromHost(Params);
-        if (module::lifecycle::widgetsAvailable())
-            module::lifecycle::applicationWindow();
-        db::Connection &connection = *Global_Library->DBXConnection;
-        // A second call reconnects with the new parameters.
-        connection.close();
-        text.applyTo(connection.params());
-        connection.open();
+        connect(Params);
     });
 }
 
@@ -67,6 +220,9 @@ R10_EXPORT void LibExit(void)
 {
     guarded([] {
         module::lifecycle::ensureReady();
+        // Windows the host leaves open until unload lose their data sets while the
+        // connection still exists.
+        TF_RMapaRegistroPHV10::ReleaseAllData();
         module::lifecycle::exit();
     });
 }
@@ -75,15 +231,88 @@ R10_EXPORT void R10_REGISTER_CALL Ex_F_RMapaRegistroPHV10(void *, unsigned char 
 {
     guarded([Modal] {
         module::lifecycle::ensureReady();
-        const QByteArray pdfRequest = qgetenv(reports::kPdfRequestVariable);
-        if (!pdfRequest.isEmpty()) {
-            qunsetenv(reports::kPdfRequestVariable);
-            reports::runPdfRequest(reports::R10PdfRequest::fromText(QString::fromUtf8(pdfRequest)));
-            return;
-        }
         F_RMapaRegistroPHV10 = new TF_RMapaRegistroPHV10(module::lifecycle::applicationWindow());
         reports::ShowFormulario(F_RMapaRegistroPHV10, Modal != 0);
     });
+}
+
+R10_EXPORT int Ex_R10GerarPdf(const R10PdfRequest *request, int *pages, char *errorText,
+                              size_t errorTextSize)
+{
+    const BatchResult result = runBatch(request, true, reports::writeR10Pdf);
+    return handBack(result, pages, errorText, errorTextSize);
+}
+
+R10_EXPORT int Ex_R10GerarPlanilha(const R10PdfRequest *request, int *rows, char *errorText,
+                                   size_t errorTextSize)
+{
+    const BatchResult result = runBatch(request, true, batch::writeR10Workbook);
+    return handBack(result, rows, errorText, errorTextSize);
+}
+
+R10_EXPORT int Ex_R10Imprimir(const R10PdfRequest *request, const char *printer, int copies,
+                              int *pages, char *errorText, size_t errorTextSize)
+{
+    const QString printerName = printer ? QString::fromUtf8(printer) : QString();
+    const BatchResult result =
+        runBatch(request, false, [&](db::Connection &connection, const reports::R10PdfRequest &r) {
+            return batch::printR10(connection, r, printerName, copies);
+        });
+    return handBack(result, pages, errorText, errorTextSize);
+}
+
+R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
+                              size_t errorTextSize)
+{
+    static const R10PdfRequest noFilters{};
+    std::string summary;
+    BatchResult result = runBatch(
+        request && request->filters ? request->filters : &noFilters, false,
+        [&](db::Connection &connection, const reports::R10PdfRequest &filters) {
+            if (!request || !request->folder || !*request->folder)
+                throw std::invalid_argument("Ex_R10Arquivar: nenhuma pasta de arquivo informada");
+            const QString folder = QString::fromUtf8(request->folder);
+            if (request->worker)
+                return batch::runArchiveWorker(connection, filters, folder,
+                                               request->withWorkbook != 0, stdin, stdout);
+            batch::ArchiveRequest archive;
+            archive.folder = folder;
+            archive.from = QString::fromUtf8(request->from ? request->from : "");
+            archive.to = QString::fromUtf8(request->to ? request->to : "");
+            for (size_t i = 0; i < request->lineCount && request->lines; ++i)
+                archive.lines << request->lines[i];
+            archive.filters = filters;
+            archive.withWorkbook = request->withWorkbook != 0;
+            archive.workers = request->workers > 0 ? request->workers : 2;
+            if (request->workerCommandCount == 0 || !request->workerCommand)
+                throw std::invalid_argument(
+                    "Ex_R10Arquivar: nenhum comando de processo de arquivo");
+            archive.workerProgram = QString::fromUtf8(request->workerCommand[0]);
+            for (size_t i = 1; i < request->workerCommandCount; ++i)
+                archive.workerArguments << QString::fromUtf8(request->workerCommand[i]);
+            volatile const int *cancel = request->cancel;
+            archive.cancelled = [cancel] { return cancel && *cancel != 0; };
+            const archive::ArchiveSummary s = batch::runArchive(connection, archive, stderr);
+            summary =
+                QStringLiteral(
+                    "%1 gravado(s), %2 mantido(s), %3 sem aberturas, %4 com erro, %5 faltando%6")
+                    .arg(s.written)
+                    .arg(s.kept)
+                    .arg(s.noOpenings)
+                    .arg(s.failed)
+                    .arg(s.missing)
+                    .arg(s.interrupted ? QStringLiteral(" (interrompido)") : QString())
+                    .toStdString();
+            if (!s.complete())
+                throw BatchFailure{R10_PDF_INCOMPLETE,
+                                   "Arquivo incompleto: " + summary +
+                                       "; o índice R10_indice.csv diz quais dias faltam."};
+            return 0;
+        });
+    if (result.status == R10_PDF_OK)
+        result.message = summary;
+    copyMessage(result.message, errorText, errorTextSize);
+    return result.status;
 }
 
 } // extern "C"

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
+#include <cstdlib>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,9 @@ State s_state = State::Unloaded;
 pthread_t s_mainThread = {};
 const char *s_loadError = nullptr;
 bool s_postRoutineRegistered = false;
+// Set by an exit handler: the process is ending without the library having been
+// unloaded, and Qt's own global data is already gone.
+bool s_processExiting = false;
 
 QApplication *s_ownApplication = nullptr;
 QWidget *s_applicationWindow = nullptr;
@@ -80,6 +84,11 @@ void hostApplicationGoing()
         s_state = State::Released;
 }
 
+void markProcessExiting()
+{
+    s_processExiting = true;
+}
+
 void createModuleObjects()
 {
     Global_Library = new TGlobal_Library();
@@ -97,6 +106,10 @@ void createModuleObjects()
 void load() noexcept
 {
     s_mainThread = pthread_self();
+    // Exit handlers run before the destructors of the libraries still loaded, and
+    // Qt's global data goes with them; an unload from dlclose comes before this
+    // handler ever runs.
+    std::atexit(markProcessExiting);
     try {
         integration::createFieldMaps();
         s_state = State::Loaded;
@@ -114,15 +127,25 @@ void ensureReady()
         throw std::runtime_error("r10report must be called from the thread that loaded it");
     if (s_state == State::Released)
         throw std::runtime_error("r10report was released by LibExit; only unloading may follow");
-    if (s_state == State::Ready)
-        return;
-    if (!QCoreApplication::instance()) {
-        createOwnApplication();
-    } else if (!s_postRoutineRegistered) {
-        qAddPostRoutine(hostApplicationGoing);
-        s_postRoutineRegistered = true;
+    if (s_state != State::Ready) {
+        if (!QCoreApplication::instance())
+            createOwnApplication();
+        createModuleObjects();
     }
-    createModuleObjects();
+    runFirstAtApplicationEnd();
+}
+
+void runFirstAtApplicationEnd()
+{
+    if (ownsApplication() || !QCoreApplication::instance())
+        return;
+    // The routines run latest-added first. Qt SQL adds its own at the first connect and
+    // closes every database there; the module must release its sessions before that,
+    // or the database handle stays open and leaks.
+    if (s_postRoutineRegistered)
+        qRemovePostRoutine(hostApplicationGoing);
+    qAddPostRoutine(hostApplicationGoing);
+    s_postRoutineRegistered = true;
 }
 
 void exit()
@@ -133,6 +156,13 @@ void exit()
 
 void unload() noexcept
 {
+    if (s_processExiting) {
+        // A host that returns from main without LibExit or dlclose: deleting widgets or
+        // the application object now would reach Qt data already destroyed. The
+        // process is ending; the system takes the memory and the files back.
+        s_state = State::Unloaded;
+        return;
+    }
     try {
         if (s_postRoutineRegistered) {
             qRemovePostRoutine(hostApplicationGoing);

@@ -21,6 +21,9 @@ void load() noexcept;
 /// Every export starts here: checks the caller's thread and the state, creates what is
 /// still missing. Throws std::runtime_error when the module cannot serve the call.
 void ensureReady();
+/// In a host's application: makes the module's release the first routine that runs when
+/// the application object goes (called again after a connect).
+void runFirstAtApplicationEnd();
 /// LibExit: releases the dialogs and then the data module.
 void exit();
 /// Library destructor: releases whatever is left, with the windows still open and the

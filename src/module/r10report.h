@@ -1,14 +1,16 @@
 #pragma once
 
-// The module's interface with its host: four routines exported by name with C linkage.
+// The module's interface with its host: the four routines of the host contract and the
+// batch PDF routine, exported by name with C linkage.
 // Call order: load; DBSyncXE once; SetEmpresa whenever the company changes;
-// Ex_F_RMapaRegistroPHV10 as often as report R10 is opened; LibExit once; unload.
-// All calls come from the thread that loaded the library.
+// Ex_F_RMapaRegistroPHV10 (and Ex_R10GerarPdf) as often as report R10 is wanted;
+// LibExit once; unload. All calls come from the thread that loaded the library.
 //
-// A failure leaves a routine as a C++ exception derived from std::exception, whose
-// what() is the message in UTF-8 (database errors carry the database's own message).
-// The host catches std::exception around each call and finishes handling it before it
-// unloads the library.
+// A failure leaves a contract routine as a C++ exception derived from std::exception,
+// whose what() is the message in UTF-8 (database errors carry the database's own
+// message). The host catches std::exception around each call and finishes handling it
+// before it unloads the library. Ex_R10GerarPdf never lets an exception out: it returns
+// a status and copies the message into the caller's buffer, so a C host can call it.
 //
 // On i386 the routines keep the host's conventions: the register convention
 // (regparm(3): EAX, EDX, ECX, nothing on the stack) for DBSyncXE and
@@ -23,6 +25,8 @@
 #endif
 
 #define R10_EXPORT __attribute__((visibility("default")))
+
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -42,18 +46,117 @@ R10_EXPORT void LibExit(void);
 /// Opens report R10. The first argument is not read; of the second only the low byte
 /// counts: non-zero shows the window modally (after the server-clock check) and returns
 /// when it closes, zero shows it and returns at once.
-///
-/// A host that wants the report written as PDF without a window (scheduled runs) puts
-/// the request into the environment variable R10_PDF_REQUEST before the call: one
-/// "name=value" per line, pdf=FILE and optionally line=ID, date=dd/mm/yyyy,
-/// situation=0|1|2 and any number of habilitation=, lot=, chamber=, age= lines. The
-/// call takes the variable out of the environment, writes the file and returns.
 R10_EXPORT void R10_REGISTER_CALL Ex_F_RMapaRegistroPHV10(void *Unused, unsigned char Modal);
+
+/// Situation filter of the batch report. Zero is the window's default.
+enum R10Situacao {
+    R10_SITUACAO_TODAS = 0,
+    R10_SITUACAO_CONFORME = 1,
+    R10_SITUACAO_NAO_CONFORME = 2
+};
+
+/// What Ex_R10GerarPdf writes. Start from a zeroed struct: every zero field takes the
+/// window's default. All texts are zero-terminated UTF-8 and none may hold a control
+/// character (a line break included); each list entry is one value, as one line of the
+/// window's list memos.
+typedef struct R10PdfRequest {
+    const char *connectionParams; /* NULL: the connection of DBSyncXE; else DBSyncXE's
+                                     parameter text, connected first (for a host that
+                                     cannot catch DBSyncXE's C++ exceptions) */
+    const char *outputPath;  /* the PDF file to write (required) */
+    double line;             /* production line id; 0: the first line the user may report on */
+    const char *date;        /* slaughter date "dd/mm/yyyy"; NULL: today */
+    int situation;           /* an R10Situacao value */
+    const char *const *habilitations; /* habilitation siglas */
+    size_t habilitationCount;
+    const char *const *lots;          /* lot sequence numbers */
+    size_t lotCount;
+    const char *const *chambers;      /* chamber codes */
+    size_t chamberCount;
+    const char *const *ages;          /* age-class ids */
+    size_t ageCount;
+} R10PdfRequest;
+
+/// What Ex_R10GerarPdf returns.
+enum R10PdfStatus {
+    R10_PDF_OK = 0,           /* the file is written and complete */
+    R10_PDF_BAD_REQUEST = 1,  /* a value of the request is wrong; nothing was read or written */
+    R10_PDF_REPORT_ERROR = 2, /* the report could not be made (database error, nothing to report) */
+    R10_PDF_FILE_ERROR = 3,   /* the file could not be written */
+    R10_PDF_NOT_READY = 4,    /* the module cannot serve the call (no QGuiApplication, after LibExit, ...) */
+    R10_PDF_CONNECT_ERROR = 5, /* connecting with connectionParams failed */
+    R10_PDF_INCOMPLETE = 6     /* an archive run ended with line-days missing or failed */
+};
+
+/// Writes report R10 as PDF without any window (scheduled runs), on the connection of
+/// DBSyncXE, through the same queries and layout as the window. The file is written
+/// beside the target and replaces it only when complete: on any failure an earlier file
+/// at that path stays as it was. Returns an R10PdfStatus; `pages` (may be NULL)
+/// receives the pages written; on failure the message (Portuguese, UTF-8, the database's
+/// own for database errors) is copied into errorText, cut to errorTextSize bytes with its
+/// terminating zero (errorText may be NULL when errorTextSize is 0).
+///
+/// A Qt host must have created its QGuiApplication (or QApplication) before; in a host
+/// with only a QCoreApplication the call fails with R10_PDF_NOT_READY.
+R10_EXPORT int Ex_R10GerarPdf(const R10PdfRequest *request, int *pages, char *errorText,
+                              size_t errorTextSize);
+
+/// Writes the rows of the report the request asks for as an XLSX workbook into
+/// outputPath (half carcasses with every field of the items query, totals by status,
+/// legend), complete or untouched, like Ex_R10GerarPdf. `rows` (may be NULL) receives
+/// the number of half-carcass rows. Returns an R10PdfStatus.
+R10_EXPORT int Ex_R10GerarPlanilha(const R10PdfRequest *request, int *rows, char *errorText,
+                                   size_t errorTextSize);
+
+/// Prints the report the request asks for (its outputPath is not read) through the
+/// system's print service, with the layout's page set-up, on `printer` (NULL or empty:
+/// the default printer), `copies` times. R10_PDF_OK only when the service accepted the
+/// job; a missing, stopped or rejecting printer is R10_PDF_FILE_ERROR with its message.
+/// `pages` (may be NULL) receives the pages of one copy.
+R10_EXPORT int Ex_R10Imprimir(const R10PdfRequest *request, const char *printer, int copies,
+                              int *pages, char *errorText, size_t errorTextSize);
+
+/// A month archive run: one PDF/A-1b report per production line and slaughter date of the
+/// period (named R10_yyyy-mm-dd_Lnn.pdf, so that a listing sorts by date and line), an
+/// optional workbook beside each, and the index R10_indice.csv (date, line, file, pages,
+/// half carcasses, SHA-256, situation). Line-days that an earlier run left complete and
+/// unchanged are kept.
+typedef struct R10ArchiveRequest {
+    const R10PdfRequest *filters; /* situation, lists and connectionParams; its outputPath,
+                                     line and date are not read */
+    const char *folder;           /* the archive folder (created when missing) */
+    const char *from;             /* first slaughter date, "dd/mm/yyyy" */
+    const char *to;               /* last slaughter date, "dd/mm/yyyy" */
+    const double *lines;          /* production line ids; none: every line the user may use */
+    size_t lineCount;
+    int withWorkbook;             /* non-zero: an XLSX workbook beside each report */
+    int workers;                  /* worker processes; 0: two */
+    /* The command that starts one worker process: program and arguments. A worker is a
+       process that connects on its own (its own database session) and calls
+       Ex_R10Arquivar with `worker` set. */
+    const char *const *workerCommand;
+    size_t workerCommandCount;
+    int worker; /* non-zero: this call is a worker: it reads line-days from standard input
+                   and answers each on standard output until its input ends */
+    volatile const int *cancel; /* may be NULL; once non-zero, no further line-day starts
+                                   and the run ends when the ones under way are complete */
+} R10ArchiveRequest;
+
+/// Runs an archive request (coordinator or worker). R10_PDF_OK when every line-day of the
+/// period is complete or has no openings; R10_PDF_INCOMPLETE when some are missing or
+/// failed (the index and the message say which); otherwise as Ex_R10GerarPdf.
+/// Progress lines ("[done/total] file") go to standard error.
+R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
+                              size_t errorTextSize);
 
 typedef void(R10_REGISTER_CALL *DBSyncXEProc)(void *, void *, const char *);
 typedef void(R10_STDCALL *SetEmpresaProc)(double);
 typedef void (*LibExitProc)(void);
 typedef void(R10_REGISTER_CALL *Ex_F_RMapaRegistroPHV10Proc)(void *, unsigned char);
+typedef int (*Ex_R10GerarPdfProc)(const R10PdfRequest *, int *, char *, size_t);
+typedef int (*Ex_R10GerarPlanilhaProc)(const R10PdfRequest *, int *, char *, size_t);
+typedef int (*Ex_R10ImprimirProc)(const R10PdfRequest *, const char *, int, int *, char *, size_t);
+typedef int (*Ex_R10ArquivarProc)(const R10ArchiveRequest *, char *, size_t);
 
 #ifdef __cplusplus
 }

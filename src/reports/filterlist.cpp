@@ -68,7 +68,11 @@ int strToInt(const QString &line)
             throw ConversionError(line);
     }
     if (base == 16) {
+        // Hex digits give the 32 bits as they stand ($FFFFFFFF is -1); the one pattern
+        // whose negation does not fit, -$80000000, is out of range like any other.
         const auto bits = qint32(quint32(value));
+        if (negative && bits == std::numeric_limits<qint32>::min())
+            throw ConversionError(line);
         return negative ? -bits : bits;
     }
     const qint64 signedValue = negative ? -qint64(value) : qint64(value);

@@ -27,12 +27,8 @@ void setFilterParams(db::Query &query, const R10Filtros &f, bool withLine)
 } // namespace
 
 R10Data::R10Data(db::Connection &connection)
-    : Q_LinhaProducao(connection),
-      Q_Relatorio(connection),
-      Q_RelatorioItem(connection),
-      Q_Total(connection),
-      Q_Anomalias(connection),
-      qLegendaAnomalias(connection),
+    : Q_LinhaProducao(connection), Q_Relatorio(connection), Q_RelatorioItem(connection),
+      Q_Total(connection), Q_Anomalias(connection), qLegendaAnomalias(connection),
       m_connection(connection)
 {
     Q_LinhaProducao.setSql(QString::fromUtf8(sql::LinhaProducao));
@@ -68,11 +64,13 @@ void R10Data::OpenRelatorio(const R10Filtros &filtros)
     Q_Relatorio.open();
 }
 
-void R10Data::OpenDetalhe(double idHistoricoAberturaCamara, double idCamara, const R10Filtros &filtros)
+void R10Data::OpenDetalhe(double idHistoricoAberturaCamara, double idCamara,
+                          const R10Filtros &filtros)
 {
     for (db::Query *query : {&Q_RelatorioItem, &Q_Total}) {
         query->close();
-        query->param(QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA")).setFloat(idHistoricoAberturaCamara);
+        query->param(QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA"))
+            .setFloat(idHistoricoAberturaCamara);
         query->param(QStringLiteral("ID_CAMARA")).setFloat(idCamara);
         setFilterParams(*query, filtros, false);
         query->open();
@@ -115,6 +113,15 @@ void R10Data::OpenLegenda()
 {
     qLegendaAnomalias.close();
     qLegendaAnomalias.open();
+}
+
+void somarTotais(db::Query &total, QMap<QString, double> &totais)
+{
+    for (total.first(); !total.eof(); total.next()) {
+        totais[total.fieldByName(QStringLiteral("STATUS")).asString()] +=
+            total.fieldByName(QStringLiteral("QUANTIDADE")).asFloat();
+    }
+    total.first();
 }
 
 } // namespace reports

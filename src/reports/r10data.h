@@ -3,6 +3,7 @@
 #include "db/query.h"
 
 #include <QDate>
+#include <QMap>
 #include <QString>
 
 namespace db {
@@ -67,5 +68,9 @@ public:
 private:
     db::Connection &m_connection;
 };
+
+/// Adds the counts of one opening (Q_Total's rows) to the counts per status text of
+/// the report; the query is left on its first row.
+void somarTotais(db::Query &total, QMap<QString, double> &totais);
 
 } // namespace reports

@@ -1,5 +1,6 @@
 #include "reports/r10layout.h"
 
+#include "data/formatsettings.h"
 #include "db/query.h"
 #include "reports/filterlist.h"
 
@@ -123,6 +124,7 @@ R10Layout::R10Layout(R10Data &data, const R10Filtros &filtros)
     page.documentName = QStringLiteral("Report");
     ppRelatorio.setPipeline(&ppBDEPipeline1);
     ppRelatorio.setFileFormat(QStringLiteral("PDF"));
+    ppRelatorio.setLocale(FormatSettings().Locale);
     ppRelatorio.setFileName(engine::Report::defaultFileName());
 
     buildHeader();
@@ -381,7 +383,7 @@ void R10Layout::buildSummary()
 
     addLabel(band, QStringLiteral("L1"), QStringLiteral("    "), QRectF(0, 14.6, 10, 2.0), 8);
 
-    // Signatures, below whichever table ends up printed last.
+    // Signatures, below the tables however far they stretch.
     ppRegionaAssinaturas = band.add<engine::Region>(QStringLiteral("ppRegionaAssinaturas"));
     ppRegionaAssinaturas->setGeometry(0, 17.9, 283.9, 21.8);
     ppRegionaAssinaturas->setBorder(false);
@@ -414,6 +416,7 @@ void R10Layout::ppRelatorioBeforePrint()
     ppLblProcedencia->setCaption(m_filtros.listaProcedenciaFiltro);
     ppLblIdade->setCaption(m_filtros.listaIdadeFiltro);
     m_totais.clear();
+    m_itensImpressos = 0;
 }
 
 void R10Layout::ppHeaderBand1BeforePrint()
@@ -429,12 +432,8 @@ void R10Layout::ppDetailBand1BeforePrint()
                        relatorio.fieldByName(QStringLiteral("ID_CAMARA")).asFloat(), m_filtros);
     // The summary counts every opening of the report, so each opening's counts are
     // added up as it prints.
-    db::Query &total = m_data.Q_Total;
-    for (total.first(); !total.eof(); total.next()) {
-        m_totais[total.fieldByName(QStringLiteral("STATUS")).asString()] +=
-            total.fieldByName(QStringLiteral("QUANTIDADE")).asFloat();
-    }
-    total.first();
+    somarTotais(m_data.Q_Total, m_totais);
+    m_itensImpressos += m_data.Q_RelatorioItem.recordCount();
 }
 
 void R10Layout::ppDetailBand5BeforePrint()
@@ -458,7 +457,12 @@ void R10Layout::ppSummaryBand1BeforePrint()
     m_data.CountAnomalias(m_filtros);
     m_data.OpenLegenda();
     ppSubReport5->setVisible(m_data.qLegendaAnomalias.recordCount() > 0);
-    ppRegionaAssinaturas->setShiftRelativeTo(ppSubReport5->isVisible() ? ppSubReport5 : ppSubReport1);
+    // The totals table can end lower than the legend beside it (many status texts, few
+    // reasons): the signatures go below whichever of the two ends lower.
+    if (ppSubReport5->isVisible())
+        ppRegionaAssinaturas->setShiftRelativeTo({ppSubReport1, ppSubReport5});
+    else
+        ppRegionaAssinaturas->setShiftRelativeTo(ppSubReport1);
 }
 
 } // namespace reports

@@ -30,10 +30,10 @@ public:
 
     engine::Report ppRelatorio;
 
-    engine::QueryPipeline ppBDEPipeline1; ///< Q_Relatorio
-    engine::QueryPipeline ppBDEPipeline2; ///< Q_RelatorioItem
+    engine::QueryPipeline ppBDEPipeline1;  ///< Q_Relatorio
+    engine::QueryPipeline ppBDEPipeline2;  ///< Q_RelatorioItem
     engine::MemoryPipeline ppBDEPipeline3; ///< counts by status of all openings printed
-    engine::QueryPipeline ppBDEPipeline6; ///< qLegendaAnomalias
+    engine::QueryPipeline ppBDEPipeline6;  ///< qLegendaAnomalias
 
     // Elements the handlers change.
     engine::Image *ppImage1 = nullptr;
@@ -55,6 +55,9 @@ public:
     /// text but blanks does.
     static bool AnomaliaMarcada(const QString &anomalias);
 
+    /// Half-carcass rows of the openings generated so far in the current generation.
+    int itensImpressos() const { return m_itensImpressos; }
+
     void ppRelatorioBeforePrint();
     void ppHeaderBand1BeforePrint();
     void ppDetailBand1BeforePrint();
@@ -71,6 +74,7 @@ private:
     const R10Filtros &m_filtros;
     /// Half-carcass counts per status text, over the openings printed so far.
     QMap<QString, double> m_totais;
+    int m_itensImpressos = 0;
 };
 
 } // namespace reports

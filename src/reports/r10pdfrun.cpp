@@ -1,103 +1,97 @@
 #include "reports/r10pdfrun.h"
 
-#include "reports/nullabledateedit.h"
-#include "reports/rmaparegistrophv10.h"
+#include "db/query.h"
+#include "engine/pdfdevice.h"
+#include "reports/r10run.h"
 
-#include <QPlainTextEdit>
-#include <memory>
 #include <stdexcept>
 
 namespace reports {
 
-R10PdfRequest R10PdfRequest::fromText(const QString &text)
+namespace {
+
+bool hasControlCharacter(const QString &text)
 {
-    R10PdfRequest request;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            throw std::invalid_argument("PDF request: line without '=': " + line.toStdString());
-        const QString name = line.left(eq);
-        const QString value = line.mid(eq + 1);
-        bool ok = true;
-        if (name == u"pdf") {
-            request.fileName = value;
-        } else if (name == u"line") {
-            request.linha = value.toDouble(&ok);
-        } else if (name == u"date") {
-            request.data = value;
-        } else if (name == u"situation") {
-            request.situacao = value.toInt(&ok);
-            ok = ok && *request.situacao >= 0 && *request.situacao <= 2;
-        } else if (name == u"habilitation") {
-            request.habilitacoes << value;
-        } else if (name == u"lot") {
-            request.lotes << value;
-        } else if (name == u"chamber") {
-            request.camaras << value;
-        } else if (name == u"age") {
-            request.idades << value;
-        } else {
-            throw std::invalid_argument("PDF request: unknown item " + name.toStdString());
-        }
-        if (!ok)
-            throw std::invalid_argument("PDF request: bad value for " + name.toStdString() + ": " + value.toStdString());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return true;
     }
-    if (request.fileName.isEmpty())
-        throw std::invalid_argument("PDF request: no output file");
-    return request;
+    return false;
 }
 
-QString R10PdfRequest::toText() const
+void refuseControlCharacters(const char *what, const QStringList &values)
 {
-    QStringList lines{QStringLiteral("pdf=") + fileName};
-    if (linha)
-        lines << QStringLiteral("line=") + QString::number(*linha, 'g', 15);
-    if (data)
-        lines << QStringLiteral("date=") + *data;
-    if (situacao)
-        lines << QStringLiteral("situation=") + QString::number(*situacao);
-    for (const QString &v : habilitacoes)
-        lines << QStringLiteral("habilitation=") + v;
-    for (const QString &v : lotes)
-        lines << QStringLiteral("lot=") + v;
-    for (const QString &v : camaras)
-        lines << QStringLiteral("chamber=") + v;
-    for (const QString &v : idades)
-        lines << QStringLiteral("age=") + v;
-    return lines.join(QLatin1Char('\n'));
+    for (const QString &value : values) {
+        if (hasControlCharacter(value))
+            throw std::invalid_argument(
+                QStringLiteral("O valor de %1 contém um caractere de controle: cada valor "
+                               "é uma só linha.")
+                    .arg(QString::fromUtf8(what))
+                    .toStdString());
+    }
 }
 
-int runPdfRequest(const R10PdfRequest &request)
+} // namespace
+
+R10Selection selectionFromRequest(R10Data &data, const R10PdfRequest &request)
 {
-    auto form = std::make_unique<TF_RMapaRegistroPHV10>();
-    form->FormShow();
-    if (request.linha && !form->SelectLinha(*request.linha)) {
+    refuseControlCharacters("arquivo", {request.fileName});
+    refuseControlCharacters("data", {request.data.value_or(QString())});
+    refuseControlCharacters("habilitação", request.habilitacoes);
+    refuseControlCharacters("lote", request.lotes);
+    refuseControlCharacters("câmara", request.camaras);
+    refuseControlCharacters("idade", request.idades);
+
+    R10Selection selection;
+    data.OpenLinhaProducao();
+    db::Query &linhas = data.Q_LinhaProducao;
+    for (linhas.first(); !linhas.eof(); linhas.next()) {
+        const double id = linhas.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat();
+        if (!request.linha || *request.linha == id) {
+            selection.idLinhaProducao = id;
+            selection.descricaoLinha = linhas.fieldByName(QStringLiteral("DESCRICAO")).asString();
+            selection.imprimeDataEmissao = data.LerImprimiDataEmissao(
+                linhas.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
+            break;
+        }
+    }
+    if (request.linha && selection.idLinhaProducao == 0) {
         throw std::runtime_error(
             QStringLiteral("A linha de produção %1 não está disponível para o usuário.")
                 .arg(*request.linha, 0, 'g', 15)
                 .toStdString());
     }
-    if (request.linha)
-        form->DBLookupComboBoxLinhaCloseUp();
+
+    selection.dataAbate = QDate::currentDate();
     if (request.data) {
-        const QDate date = QDate::fromString(*request.data, QStringLiteral("dd/MM/yyyy"));
-        if (!request.data->isEmpty() && !date.isValid())
-            throw std::runtime_error(
-                QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa).").arg(*request.data).toStdString());
-        form->cxDateEditDataAbate->setDate(date);
+        selection.dataAbate = QDate::fromString(*request.data, QStringLiteral("dd/MM/yyyy"));
+        if (!request.data->isEmpty() && !selection.dataAbate.isValid())
+            throw std::runtime_error(QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa).")
+                                         .arg(*request.data)
+                                         .toStdString());
     }
-    if (request.situacao)
-        form->SetSituacaoIndex(*request.situacao);
-    form->edtDestinos->setPlainText(request.habilitacoes.join(QLatin1Char('\n')));
-    form->edtLote->setPlainText(request.lotes.join(QLatin1Char('\n')));
-    form->edtCamara->setPlainText(request.camaras.join(QLatin1Char('\n')));
-    form->edtIdade->setPlainText(request.idades.join(QLatin1Char('\n')));
-    return form->GerarPdf(request.fileName);
+    if (request.situacao) {
+        if (*request.situacao < 0 || *request.situacao > 2)
+            throw std::invalid_argument(
+                "A situação deve ser 0 (Conforme), 1 (Não Conforme) ou 2 (Todas).");
+        selection.situacao = *request.situacao;
+    }
+    selection.habilitacoes = request.habilitacoes;
+    selection.lotes = request.lotes;
+    selection.camaras = request.camaras;
+    selection.idades = request.idades;
+    return selection;
+}
+
+int writeR10Pdf(db::Connection &connection, const R10PdfRequest &request)
+{
+    if (request.fileName.isEmpty())
+        throw std::invalid_argument("Nenhum arquivo de saída informado.");
+    R10Run run(connection);
+    run.start(selectionFromRequest(run.data(), request));
+    engine::PdfDevice device(request.fileName);
+    return device.write(run.report());
 }
 
 } // namespace reports

@@ -1,11 +1,17 @@
 #pragma once
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
+namespace db {
+class Connection;
+}
+
 namespace reports {
+
+struct R10Selection;
+class R10Data;
 
 /// A report R10 to be written as PDF without a window (scheduled daily runs). Unset
 /// choices take the window's defaults: the first line offered, today, "Todas", no lists.
@@ -14,25 +20,23 @@ struct R10PdfRequest
     QString fileName;
     std::optional<double> linha;
     std::optional<QString> data; ///< "dd/mm/yyyy"; an empty text is an empty date
-    std::optional<int> situacao;
+    std::optional<int> situacao; ///< 0 "Conforme", 1 "Não Conforme", 2 "Todas"
     QStringList habilitacoes;
     QStringList lotes;
     QStringList camaras;
     QStringList idades;
-
-    /// One "name=value" per line (pdf, line, date, situation, habilitation, lot,
-    /// chamber, age; the last four may repeat). Throws std::invalid_argument.
-    static R10PdfRequest fromText(const QString &text);
-    QString toText() const;
 };
 
-/// The environment variable through which a host hands a PDF request to the report
-/// entry point; the entry point takes it out of the environment before running it.
-inline constexpr const char *kPdfRequestVariable = "R10_PDF_REQUEST";
+/// The batch producer of a selection: the line as the window's lookup offers it (the
+/// first one when the request names none), its company's emission-date switch, the
+/// date, the situation and the lists as given. Throws with a message for the user when
+/// the line is not offered, the date is not a date or a value holds a control character
+/// (each value is one line of the window's memos).
+R10Selection selectionFromRequest(R10Data &data, const R10PdfRequest &request);
 
-/// Runs the window's logic on a hidden window: line, date, situation and lists as the
-/// request says, the same checks and list writing as "&Visualiza", then the PDF.
-/// Returns the pages written; failures throw with the message the window would show.
-int runPdfRequest(const R10PdfRequest &request);
+/// Writes the report the request asks for into its PDF file, without any window, and
+/// returns the pages written. The file is complete or untouched. Failures throw with
+/// the message the window would show (db::DatabaseError for the database's own).
+int writeR10Pdf(db::Connection &connection, const R10PdfRequest &request);
 
 } // namespace reports

@@ -10,6 +10,7 @@
 #include "reports/filterlist.h"
 #include "reports/nullabledateedit.h"
 #include "reports/r10queries.h"
+#include "reports/r10workbook.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -19,10 +20,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QAbstractItemView>
+#include <QDir>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
 #include <stdexcept>
+#include <vector>
 
 TF_RMapaRegistroPHV10 *F_RMapaRegistroPHV10 = nullptr;
 
@@ -35,8 +39,10 @@ void LinhaLookupCombo::hidePopup()
     // Qt also calls this when the combo is merely hidden; only a list that was open closes.
     const bool wasOpen = view() && view()->isVisible();
     QComboBox::hidePopup();
+    // A choice made in the list is applied only after the list has closed: the close-up
+    // is told from the event loop, once the combo stands on the line chosen.
     if (wasOpen)
-        emit closeUp();
+        QMetaObject::invokeMethod(this, &LinhaLookupCombo::closeUp, Qt::QueuedConnection);
 }
 
 } // namespace reports
@@ -81,18 +87,11 @@ QStringList memoLines(const QPlainTextEdit *memo)
     return memo->toPlainText().split(QLatin1Char('\n'));
 }
 
-data::Variant toVariant(const QVariant &value)
+// The report windows alive, so that LibExit can cut them off from the connection.
+std::vector<TF_RMapaRegistroPHV10 *> &liveWindows()
 {
-    if (value.typeId() == QMetaType::Int)
-        return data::Variant::fromInteger(value.toInt());
-    return data::Variant::fromString(value.toString());
-}
-
-void writeList(int chave, const QVector<QVariant> &values)
-{
-    ClearClausulaIn(chave);
-    for (const QVariant &value : values)
-        AddClausulaIn(chave, toVariant(value));
+    static std::vector<TF_RMapaRegistroPHV10 *> windows;
+    return windows;
 }
 
 } // namespace
@@ -101,6 +100,10 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
 {
     setObjectName(QStringLiteral("F_RMapaRegistroPHV10"));
     setWindowTitle(QStringLiteral("R10 - Registro de pH em Meias Carcaças"));
+    B_Planilha = addToolButton(QStringLiteral("B_Planilha"), QStringLiteral("Pla&nilha"),
+                               QStringLiteral("Gravar as linhas do relatório em uma planilha (XLSX)"));
+    connect(B_Planilha, &QToolButton::clicked, this,
+            [this] { forms::runHandler(this, [this] { B_PlanilhaClick(); }); });
 
     QWidget *client = clientArea();
     auto *grid = new QGridLayout(client);
@@ -174,16 +177,20 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
     // The client area is 560 by 502 pixels below the toolbar strip.
     setFixedSize(560, 502 + Panel_ToolBar->height());
 
-    m_dados = std::make_unique<reports::R10Data>(*Global_Library->DBXConnection);
-    m_layout = std::make_unique<reports::R10Layout>(*m_dados, Filtros);
-    m_layout->logoProvider = [] { return GetLogotipoEmpresa(); };
+    if (!Global_Library)
+        throw std::runtime_error("r10report: o módulo não está pronto (sem conexão com o banco de dados).");
+    m_run = std::make_unique<reports::R10Run>(*Global_Library->DBXConnection);
+    liveWindows().push_back(this);
 
     connect(DBLookupComboBoxLinha, &reports::LinhaLookupCombo::closeUp, this,
             [this] { forms::runHandler(this, [this] { DBLookupComboBoxLinhaCloseUp(); }); });
     connect(DBLookupComboBoxLinha, &QComboBox::currentIndexChanged, this, [this](int index) {
         // The lines' data set follows the chosen line, as a data-aware lookup keeps it.
-        if (index >= 0 && m_dados->Q_LinhaProducao.isOpen() && index < m_dados->Q_LinhaProducao.recordCount())
-            m_dados->Q_LinhaProducao.moveTo(index);
+        if (!m_run)
+            return;
+        db::Query &linhas = m_run->data().Q_LinhaProducao;
+        if (index >= 0 && linhas.isOpen() && index < linhas.recordCount())
+            linhas.moveTo(index);
     });
     connect(b_pesquisaDestino, &QToolButton::clicked, this,
             [this] { forms::runHandler(this, [this] { b_pesquisaDestinoClick(); }); });
@@ -200,6 +207,26 @@ TF_RMapaRegistroPHV10::~TF_RMapaRegistroPHV10()
         memo->removeEventFilter(this);
     if (F_RMapaRegistroPHV10 == this)
         F_RMapaRegistroPHV10 = nullptr;
+    std::erase(liveWindows(), this);
+}
+
+reports::R10Run &TF_RMapaRegistroPHV10::run()
+{
+    if (!m_run)
+        throw std::runtime_error("O módulo de relatórios foi encerrado (LibExit): a conexão com o banco "
+                                 "de dados não está mais disponível. Feche esta janela.");
+    return *m_run;
+}
+
+void TF_RMapaRegistroPHV10::ReleaseData()
+{
+    m_run.reset();
+}
+
+void TF_RMapaRegistroPHV10::ReleaseAllData()
+{
+    for (TF_RMapaRegistroPHV10 *window : liveWindows())
+        window->ReleaseData();
 }
 
 double TF_RMapaRegistroPHV10::LinhaKeyValue() const
@@ -251,8 +278,8 @@ void TF_RMapaRegistroPHV10::FormShow()
 {
     cxDateEditDataAbate->setDate(QDate::currentDate());
 
-    db::Query &linhas = m_dados->Q_LinhaProducao;
-    m_dados->OpenLinhaProducao();
+    db::Query &linhas = dados().Q_LinhaProducao;
+    dados().OpenLinhaProducao();
     const QSignalBlocker blocker(DBLookupComboBoxLinha);
     DBLookupComboBoxLinha->clear();
     for (linhas.first(); !linhas.eof(); linhas.next()) {
@@ -271,7 +298,7 @@ void TF_RMapaRegistroPHV10::FormShow()
 
 void TF_RMapaRegistroPHV10::LerImprimiDataEmissao()
 {
-    Filtros.ImprimiDataEmissao = m_dados->LerImprimiDataEmissao(CodigoEmpresaLinha());
+    Filtros.ImprimiDataEmissao = dados().LerImprimiDataEmissao(CodigoEmpresaLinha());
 }
 
 void TF_RMapaRegistroPHV10::DBLookupComboBoxLinhaCloseUp()
@@ -344,11 +371,12 @@ bool TF_RMapaRegistroPHV10::eventFilter(QObject *watched, QEvent *event)
 
 void TF_RMapaRegistroPHV10::Pesquisar(QPlainTextEdit *memo, int chave, bool inteiro, const QString &sql)
 {
+    run(); // after LibExit neither the table nor the picker exists any more
     // Every line is checked before the table is touched, so a bad line leaves the
     // key as the last complete writer left it.
     const QVector<QVariant> values =
         FilterList::lineValues(memoLines(memo), inteiro ? FilterList::Kind::Integer : FilterList::Kind::Text);
-    writeList(chave, values);
+    reports::writeClausulaIn(chave, values);
 
     F_PesquisaGlobal7Report->parametrosPesquisa.Sql = sql;
     F_PesquisaGlobal7Report->parametrosPesquisa.utilizaMultiplasSelecao = true;
@@ -394,49 +422,44 @@ void TF_RMapaRegistroPHV10::btnIdadeClick()
     Pesquisar(edtIdade, reports::ChaveIdade, true, QString::fromUtf8(reports::sql::PesquisaIdade));
 }
 
-void TF_RMapaRegistroPHV10::SetFiltros()
+reports::R10Selection TF_RMapaRegistroPHV10::Selecao() const
 {
-    // All four lists are read before any is written: a line that is not a number stops
-    // the start with nothing of this start in the table.
-    const FilterList camara = FilterList::fromLines(memoLines(edtCamara), FilterList::Kind::Integer);
-    const FilterList lote = FilterList::fromLines(memoLines(edtLote), FilterList::Kind::Integer);
-    const FilterList procedencia = FilterList::fromLines(memoLines(edtDestinos), FilterList::Kind::Text);
-    const FilterList idade = FilterList::fromLines(memoLines(edtIdade), FilterList::Kind::Integer);
-
-    writeList(reports::ChaveCamara, camara.values);
-    writeList(reports::ChaveLote, lote.values);
-    writeList(reports::ChaveProcedencia, procedencia.values);
-    writeList(reports::ChaveIdade, idade.values);
-
-    Filtros.filtrarCamara = camara.filtrar;
-    Filtros.listaCamaraFiltro = camara.texto;
-    Filtros.filtrarLote = lote.filtrar;
-    Filtros.listaLoteFiltro = lote.texto;
-    Filtros.filtrarProcedencia = procedencia.filtrar;
-    Filtros.listaProcedenciaFiltro = procedencia.texto;
-    Filtros.filtrarIdade = idade.filtrar;
-    Filtros.listaIdadeFiltro = idade.texto;
+    reports::R10Selection selecao;
+    selecao.idLinhaProducao = LinhaKeyValue();
+    selecao.descricaoLinha = DBLookupComboBoxLinha->currentText();
+    selecao.imprimeDataEmissao = Filtros.ImprimiDataEmissao;
+    selecao.dataAbate = cxDateEditDataAbate->date();
+    selecao.situacao = SituacaoIndex();
+    selecao.habilitacoes = memoLines(edtDestinos);
+    selecao.lotes = memoLines(edtLote);
+    selecao.camaras = memoLines(edtCamara);
+    selecao.idades = memoLines(edtIdade);
+    return selecao;
 }
 
 void TF_RMapaRegistroPHV10::IniciarRelatorio()
 {
-    if (LinhaKeyValue() == 0)
-        throw std::runtime_error("Nenhuma linha de produção disponível para o usuário. "
-                                 "Verifique o cadastro das linhas e as permissões de empresa.");
-    if (!cxDateEditDataAbate->date().isValid())
-        throw std::runtime_error("Informe a Data do Abate.");
+    reports::R10Run &relatorio = run();
+    relatorio.start(Selecao());
+    Filtros = relatorio.filtros();
+}
 
-    SetFiltros();
-    Filtros.idLinhaProducao = LinhaKeyValue();
-    Filtros.dataAbate = cxDateEditDataAbate->date();
-    Filtros.situacao = SituacaoIndex();
-    m_dados->OpenRelatorio(Filtros);
-    if (m_dados->Q_Relatorio.eof()) {
-        throw std::runtime_error(
-            QStringLiteral("Nenhuma abertura de câmara encontrada para a linha %1 em %2 com os filtros informados.")
-                .arg(DBLookupComboBoxLinha->currentText(), Filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy")))
-                .toStdString());
-    }
+void TF_RMapaRegistroPHV10::B_PlanilhaClick()
+{
+    IniciarRelatorio();
+    const QString suggested = QStringLiteral("R10_%1_L%2.xlsx")
+                                  .arg(Filtros.dataAbate.toString(QStringLiteral("yyyy-MM-dd")))
+                                  .arg(static_cast<qint64>(Filtros.idLinhaProducao), 2, 10, QLatin1Char('0'));
+    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Gravar planilha"), suggested,
+                                                    QStringLiteral("Planilha (*.xlsx)"));
+    if (fileName.isEmpty())
+        return;
+    if (!fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        fileName += QStringLiteral(".xlsx");
+    const int rows = reports::R10Workbook::write(run().data(), run().filtros(), fileName);
+    forms::showInformation(this, QStringLiteral("Planilha gravada com %1 meias carcaças em \"%2\".")
+                                     .arg(rows)
+                                     .arg(QDir::toNativeSeparators(fileName)));
 }
 
 void TF_RMapaRegistroPHV10::B_VisualizaClick(QObject *Sender)
@@ -444,12 +467,5 @@ void TF_RMapaRegistroPHV10::B_VisualizaClick(QObject *Sender)
     forms::TCF_Print_Form7::B_VisualizaClick(Sender);
     IniciarRelatorio();
     auto preview = std::make_unique<forms::TCF_Preview7>(this);
-    preview->Execute(m_layout->ppRelatorio);
-}
-
-int TF_RMapaRegistroPHV10::GerarPdf(const QString &fileName)
-{
-    IniciarRelatorio();
-    engine::PdfDevice device(fileName);
-    return device.write(m_layout->ppRelatorio);
+    preview->Execute(ppRelatorio());
 }

@@ -3,6 +3,7 @@
 #include "forms/printform7.h"
 #include "reports/r10data.h"
 #include "reports/r10layout.h"
+#include "reports/r10run.h"
 
 #include <QComboBox>
 #include <memory>
@@ -18,7 +19,7 @@ namespace reports {
 class NullableDateEdit;
 
 /// The production-line lookup: a drop-down of line descriptions whose key is the
-/// line's id; tells when its list closes.
+/// line's id; tells when its list has closed, after any choice made in it.
 class LinhaLookupCombo : public QComboBox
 {
     Q_OBJECT
@@ -59,12 +60,24 @@ public:
     QGroupBox *rgSituacao;
     QRadioButton *rgSituacaoItems[3];
 
-    /// Filter state of the last report start, read by the printed report.
+    /// Filter state of the last report start (as the printed report read it), and the
+    /// company's emission-date switch for the line in the lookup.
     reports::R10Filtros Filtros;
 
-    reports::R10Data &dados() { return *m_dados; }
-    reports::R10Layout &layout() { return *m_layout; }
-    engine::Report &ppRelatorio() { return m_layout->ppRelatorio; }
+    /// The report's data sets, layout and report; each throws once ReleaseData() ran.
+    reports::R10Data &dados() { return run().data(); }
+    reports::R10Layout &layout() { return run().layout(); }
+    engine::Report &ppRelatorio() { return run().report(); }
+
+    /// What the controls ask for, as the report start takes it.
+    reports::R10Selection Selecao() const;
+
+    /// The module's connection is about to go (LibExit): the data sets are released
+    /// while it still exists, and from then on every database action of the window
+    /// fails with a message instead of reaching freed memory.
+    void ReleaseData();
+    /// ReleaseData() on every report window alive.
+    static void ReleaseAllData();
 
     /// The line lookup's key value: the chosen line's id, 0 when there is none.
     double LinhaKeyValue() const;
@@ -86,13 +99,14 @@ public:
     void edtIdadeExit();
     void B_VisualizaClick(QObject *Sender) override;
 
-    /// Report start without a window: the same checks and lists as "&Visualiza", then
-    /// the report written as PDF. Returns the number of pages.
-    int GerarPdf(const QString &fileName);
+    /// "Pla&nilha": the report's rows as an XLSX workbook, written where the user says
+    /// in a save dialog, through the same code as the batch export.
+    QToolButton *B_Planilha = nullptr;
+    void B_PlanilhaClick();
 
-    /// Report start up to the preview: validates every list, writes them into the
-    /// list-filter table and opens the chamber openings; throws with the message for
-    /// the user when there is nothing to report.
+    /// Report start up to the preview: the controls' selection through
+    /// reports::R10Run::start(); throws with the message for the user when a value is
+    /// wrong or there is nothing to report.
     void IniciarRelatorio();
 
 protected:
@@ -100,15 +114,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void SetFiltros();
+    reports::R10Run &run();
     void Pesquisar(QPlainTextEdit *memo, int chave, bool inteiro, const QString &sql);
     void AtualizarLegenda(QPlainTextEdit *memo, QLabel *label, const QString &vazio);
     void LerImprimiDataEmissao();
     double CodigoEmpresaLinha() const;
     bool isMemo(const QObject *object) const;
 
-    std::unique_ptr<reports::R10Data> m_dados;
-    std::unique_ptr<reports::R10Layout> m_layout;
+    std::unique_ptr<reports::R10Run> m_run;
     bool m_mostrado = false;
 };
 

@@ -17,12 +17,14 @@ QString clockWarningText()
 void ShowFormulario(QDialog *Form, bool Modal, const std::function<QDateTime()> &serverClock,
                     const std::function<QDateTime()> &localClock)
 {
-    // A modal window is ours to release however the call ends.
-    std::unique_ptr<QDialog> owned(Modal ? Form : nullptr);
+    // The window is ours to release until a modeless one is on screen: a clock read
+    // that fails must not leave it hidden and alive until unload.
+    std::unique_ptr<QDialog> owned(Form);
     const QDateTime server = serverClock ? serverClock() : GetDataHoraServidor();
     const QDateTime local = localClock ? localClock() : QDateTime::currentDateTime();
     if (!Modal) {
         Form->show();
+        owned.release();
         return;
     }
     if (!clocksAgree(server, local)) {

@@ -46,6 +46,35 @@ TEST(FormatDate, WritesThePatternWithTheRegionalDateSeparator)
     EXPECT_EQ(FormatDate(QStringLiteral("dd/mm/yyyy"), day, s), QStringLiteral("31-01-2024"));
 }
 
+TEST(FormatSettings, ANamedLocaleFixesTheSeparatorsAndKeepsTheShortDateFormat)
+{
+    const TFormatSettings before = FormatSettings();
+    FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    struct Case
+    {
+        const char *name;
+        bool applied;
+        QChar decimal;
+        QChar thousands;
+    } cases[] = {
+        {"pt_BR", true, u',', u'.'},
+        {"en_US", true, u'.', u','},
+        {"de_DE", true, u',', u'.'},
+        {"C", true, u'.', u','},
+        // Unknown: the settings of the case before stay.
+        {"xx_nada", false, u'.', u','},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SetFormatLocale(QString::fromLatin1(c.name)), c.applied);
+        EXPECT_EQ(FormatSettings().DecimalSeparator, c.decimal);
+        EXPECT_EQ(FormatSettings().ThousandSeparator, c.thousands);
+        EXPECT_EQ(FormatSettings().Locale.decimalPoint(), QString(c.decimal));
+        EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    }
+    FormatSettings() = before;
+}
+
 TEST(FormatSettings, TheModuleFixesOnlyTheShortDateFormat)
 {
     const TFormatSettings system = TFormatSettings::fromSystem();

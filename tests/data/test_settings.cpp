@@ -60,18 +60,20 @@ TEST(ModuleSettings, ReadsEveryKeyAndKeepsDefaultsForMissingOnes)
     const QString path = dir.filePath(QStringLiteral("r10report.ini"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
-        "[role]\npassword=a,b,c\n[pdv]\nuser=caixa\npassword=\"p;w\"\n[database]\ndriver=QOCI\n");
+    f.write("[role]\npassword=a,b,c\n[pdv]\nuser=caixa\npassword=\"p;w\"\n[database]\ndriver=QOCI\n"
+            "[format]\nlocale=pt_BR\n");
     f.close();
     const auto s = data::ModuleSettings::load(path);
     EXPECT_EQ(s.rolePassword, QStringLiteral("a,b,c")); // not cut at the commas
     EXPECT_EQ(s.pdvUser, QStringLiteral("caixa"));
     EXPECT_EQ(s.pdvPassword, QStringLiteral("p;w"));
     EXPECT_EQ(s.driver, QStringLiteral("QOCI"));
+    EXPECT_EQ(s.locale, QStringLiteral("pt_BR"));
 
     const auto missing = data::ModuleSettings::load(dir.filePath(QStringLiteral("none.ini")));
     EXPECT_TRUE(missing.rolePassword.isEmpty());
     EXPECT_EQ(missing.driver, QStringLiteral("QSQLITE"));
+    EXPECT_TRUE(missing.locale.isEmpty());
 }
 
 TEST(RolePassword, GoesIntoTheStatementOnlyInASafeForm)

@@ -1,6 +1,7 @@
 #include "db/errors.h"
 #include "db/oracleadapter.h"
 #include "db/query.h"
+#include "db/statementcache.h"
 
 #include "dbfixture.h"
 
@@ -237,6 +238,32 @@ TEST_F(ServerAdapterTest, StoredProgramsBlocksAndRoles)
     }
 }
 
+// The role's password would otherwise stay in memory as long as the connection, as the
+// key of both caches and in the translated text.
+TEST_F(ServerAdapterTest, StatementsWithASecretAreNeverCached)
+{
+    db::OracleAdapter adapter;
+    adapter.translate(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY s3cret"));
+    EXPECT_EQ(adapter.cachedCount(), 0);
+    adapter.translate(QStringLiteral("SELECT 1 FROM DUAL"));
+    EXPECT_EQ(adapter.cachedCount(), 1);
+
+    db::Connection &c = plant.connection;
+    db::StatementCache &statements = c.statementCache();
+    const int cached = statements.size();
+    const int prepared = statements.prepareCount();
+    db::Query q(c);
+    for (int i = 0; i < 2; ++i) {
+        q.setSql(QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY s3cret"));
+        q.execute();
+        q.setSql(QStringLiteral("SELECT 1 FROM DUAL"));
+        q.open();
+    }
+    EXPECT_EQ(guard.server->rolesEnabled.size(), 2);
+    EXPECT_EQ(statements.size(), cached + 1);           // the SELECT only
+    EXPECT_EQ(statements.prepareCount(), prepared + 3); // SET ROLE each time
+}
+
 TEST_F(ServerAdapterTest, TheListTableGoesWhereTheServerKeepsIt)
 {
     db::Connection &c = plant.connection;
@@ -289,5 +316,15 @@ TEST_F(ServerAdapterTest, UntranslatableTextsFailNamingTheConstruct)
         } catch (const db::DatabaseError &e) {
             EXPECT_TRUE(e.message().contains(QLatin1String(c.messagePart))) << e.message().toStdString();
         }
+    }
+    // SQLite would read the text only up to the NUL and drop the condition after it.
+    db::Query q(plant.connection);
+    q.setSql(QStringLiteral("SELECT 1 FROM DUAL") + QChar(0) + QStringLiteral(" WHERE 1 = 0"));
+    try {
+        q.open();
+        ADD_FAILURE() << "ran";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("NUL character")))
+            << e.message().toStdString();
     }
 }

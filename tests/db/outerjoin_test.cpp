@@ -91,16 +91,28 @@ TEST_F(OuterJoinTest, MarksWithoutAnOracleMeaningHereFailByName)
         const char *messagePart;
     };
     const Case cases[] = {
-        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.DIA D WHERE R.ID_DIA = D.ID(+) OR R.ID = 1", "inside an OR"},
-        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.DIA D WHERE R.ID_DIA(+) = D.ID(+)", "more than one table"},
-        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.DIA D WHERE R.ID_DIA = ID(+)", "unqualified column ID"},
-        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.DIA D WHERE R.ID_DIA = X.ID(+)", "names no table"},
+        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.DIA D WHERE R.ID_DIA = D.ID(+) OR R.ID = 1",
+         "inside an OR"},
+        // In parentheses the same condition once sent the adapter round in circles.
+        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.DIA D WHERE (R.ID_DIA = D.ID(+) OR R.ID = 1)",
+         "inside an OR"},
+        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.DIA D WHERE R.ID > 0 AND ((R.ID_DIA = "
+         "D.ID(+)) OR R.ID = 1)",
+         "inside an OR"},
+        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.DIA D WHERE R.ID_DIA(+) = D.ID(+)",
+         "more than one table"},
+        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.DIA D WHERE R.ID_DIA = ID(+)",
+         "unqualified column ID"},
+        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.DIA D WHERE R.ID_DIA = X.ID(+)",
+         "names no table"},
         {"SELECT R.ID FROM KORVA_PEC.DIA D, KORVA_PEC.REG R, KORVA_PEC.LOTE L "
          "WHERE D.ID = R.ID_DIA(+) AND R.ID_LOTE = L.ID(+) AND L.ID = R.ID_LOTE(+)",
          "in a circle"},
-        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.LOTE L WHERE R.ID_LOTE = L.ID(+) AND L.ID = R.ID_LOTE(+)",
+        {"SELECT R.ID FROM KORVA_PEC.REG R, KORVA_PEC.LOTE L WHERE R.ID_LOTE = L.ID(+) AND L.ID = "
+         "R.ID_LOTE(+)",
          "no table to join to"},
-        {"SELECT R.ID FROM KORVA_PEC.REG R JOIN KORVA_PEC.DIA D ON 1 = 1 WHERE R.ID_DIA = D.ID(+)", "JOIN syntax"},
+        {"SELECT R.ID FROM KORVA_PEC.REG R JOIN KORVA_PEC.DIA D ON 1 = 1 WHERE R.ID_DIA = D.ID(+)",
+         "JOIN syntax"},
         {"SELECT D.ID(+) FROM KORVA_PEC.DIA D", "outside the WHERE"},
     };
     for (const Case &c : cases) {

@@ -248,18 +248,24 @@ TEST(Generator, SummarySubReportsSumTheirRowsAndARegionShiftsBelowTheChosenOne)
 {
     const struct
     {
-        const char *anchor;
+        const char *name;
+        QStringList anchors;
         double expectedRegionTop; // summary starts at 10 mm, sub-reports 2 mm into it
     } cases[] = {
-        {"subLeft", 12 + 6 + 3 * 4 + 5 + 3},  // 38
-        {"subRight", 12 + 6 + 7 * 4 + 5 + 3}, // 54
-        {"", 20},                             // not shifted: designed 10 mm into the band
+        {"left", {"subLeft"}, 12 + 6 + 3 * 4 + 5 + 3},   // 38
+        {"right", {"subRight"}, 12 + 6 + 7 * 4 + 5 + 3}, // 54
+        // Below both: the longer table decides, whichever is named first.
+        {"left and right", {"subLeft", "subRight"}, 54},
+        {"right and left", {"subRight", "subLeft"}, 54},
+        {"none", {}, 20}, // not shifted: designed 10 mm into the band
     };
     for (const auto &k : cases) {
-        SCOPED_TRACE(k.anchor);
+        SCOPED_TRACE(k.name);
         SummaryReport s;
-        s.region->setShiftRelativeTo(QString(k.anchor).isEmpty() ? nullptr
-                                                                 : s.report.findElement(k.anchor));
+        std::vector<Element *> anchors;
+        for (const QString &anchor : k.anchors)
+            anchors.push_back(s.report.findElement(anchor));
+        s.region->setShiftRelativeTo(anchors);
         const std::vector<Page> pages = generateAll(s.report);
         ASSERT_EQ(pages.size(), 1u);
         const Page &page = pages[0];

@@ -144,9 +144,11 @@ TEST_F(PreviewTest, PageFieldGoesToThePageTypedOnEnterOrWhenLeft)
         bool enter;
         int page;
     };
+    // The viewer keeps within its pages; the field shows the page in view also when the
+    // number typed changes nothing (0 on the first page, 999 on the last).
     const Case cases[] = {
-        {"3", true, 3},   {"4", false, 4}, {"0", true, 1}, // the viewer keeps within its pages
-        {"999", true, 5}, {"-2", true, 1},
+        {"3", true, 3},   {"4", false, 4}, {"0", true, 1},  {"0", true, 1},   {"999", true, 5},
+        {"999", true, 5}, {"7", false, 5}, {"-2", true, 1}, {"-2", false, 1},
     };
     TCF_Preview7 preview;
     const auto seen = runPreview(preview, sample.report, [&] {
@@ -166,6 +168,22 @@ TEST_F(PreviewTest, PageFieldGoesToThePageTypedOnEnterOrWhenLeft)
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(PreviewTest, ThePageLiesOnTheButtonShadowColourOfTheWindow)
+{
+    TCF_Preview7 preview;
+    QPalette palette = preview.palette();
+    palette.setColor(QPalette::Button, QColor(200, 20, 20));
+    palette.setColor(QPalette::Dark, QColor(20, 120, 40));
+    preview.setPalette(palette);
+    QColor around;
+    runPreview(preview, sample.report, [&] {
+        ASSERT_GT(preview.ppViewer1->pageCount(), 0);
+        const QImage picture = preview.ppViewer1->viewport()->grab().toImage();
+        around = picture.pixelColor(2, 2);
+    });
+    EXPECT_EQ(around, QColor(20, 120, 40));
+}
+
 TEST_F(PreviewTest, APageNumberThatDoesNotConvertIsReportedAndTheViewerStays)
 {
     TCF_Preview7 preview;
@@ -178,6 +196,7 @@ TEST_F(PreviewTest, APageNumberThatDoesNotConvertIsReportedAndTheViewerStays)
             QTest::keyClick(preview.NumEdit1, Qt::Key_V, Qt::ControlModifier);
             QTest::keyClick(preview.NumEdit1, Qt::Key_Return);
             EXPECT_EQ(preview.ppViewer1->absolutePageNo(), 2);
+            EXPECT_EQ(preview.NumEdit1->Value(), 2) << "the field shows the page in view";
         }
     });
     ASSERT_EQ(seen.size(), 2u);

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QImage>
 #include <QSettings>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace hostdb;
 using namespace hostdb::test;
@@ -167,12 +169,50 @@ TEST(DemoFiles, ParamsAndSettingsArePrivateAndComplete)
                                                "DEFAULT COMPANY=1\r\n").arg(path).toLocal8Bit());
     QSettings settings(path + QStringLiteral(".settings"), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("role/password")).toString(), QStringLiteral("r,o;le"));
+    EXPECT_EQ(settings.value(QStringLiteral("format/locale")).toString(), QStringLiteral("pt_BR"));
     for (const char *suffix : {".params", ".settings"})
         EXPECT_EQ(QFileInfo(path + QLatin1String(suffix)).permissions()
                       & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
                   0);
     EXPECT_THROW(writeConnectionFiles(path, {QStringLiteral("DEMO"), QStringLiteral("a\r\nb"), QStringLiteral("r")}, 1),
                  PlantError);
+}
+
+// A full disk, as far as this process can tell: no file may grow beyond a few bytes.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+};
+
+TEST(ConnectionFiles, AreRemovedWhenTheyCannotBeWrittenCompletely)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo.db"));
+    const PlantAccount account{QStringLiteral("DEMO"), QStringLiteral("demo-r10"),
+                               QStringLiteral("korva-role-demo")};
+    writeConnectionFiles(path, account, 1); // an earlier run's files
+    {
+        FileSizeLimit full(24);
+        EXPECT_THROW(writeConnectionFiles(path, account, 1), PlantError);
+    }
+    for (const char *suffix : {".params", ".settings", ".settings.new"})
+        EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(suffix))) << suffix;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "hostdb/passwordhash.h"
 
+#include <algorithm>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace hostdb;
@@ -66,6 +68,108 @@ TEST(Login, AcceptsOnlyAKnownUserWithItsPassword)
             EXPECT_EQ(error.message(), QStringLiteral("ORA-01017: invalid username/password; logon denied"));
         }
     }
+}
+
+// The processor time this thread spends on one refused login (the machine's load
+// counts little).
+double refusedLoginSeconds(const QString &path, const QString &user, const QString &password)
+{
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    EXPECT_THROW(RawSession(path, user, password), PlantError);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+TEST(Login, AnUnknownUserCostsWhatAWrongPasswordCosts)
+{
+#ifdef __SANITIZE_ADDRESS__
+    // Instrumented code costs unlike the derivation, which is not instrumented.
+    GTEST_SKIP() << "timing ratio not representative under the sanitizers";
+#endif
+    // Rounds enough for the derivation to outweigh opening the files many times over.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("slow.db"));
+    PlantBuilder::create(path, {kUser, kPassword, kRolePassword}, {false, 60000});
+    // The least of a few tries each, taken in turns so that a busier moment of the
+    // machine weighs on every kind alike.
+    double wrongPassword = 1e9, unknownUser = 1e9, emptyUser = 1e9;
+    for (int i = 0; i < 4; ++i) {
+        wrongPassword = std::min(wrongPassword, refusedLoginSeconds(path, kUser, QStringLiteral("wrong")));
+        unknownUser = std::min(unknownUser, refusedLoginSeconds(path, QStringLiteral("nobody"), kPassword));
+        emptyUser = std::min(emptyUser, refusedLoginSeconds(path, QString(), kPassword));
+    }
+    // Without the stand-in derivation an unknown user costs about a hundredth.
+    for (double other : {unknownUser, emptyUser}) {
+        EXPECT_GT(other, wrongPassword / 3) << other << " s against " << wrongPassword << " s";
+        EXPECT_LT(other, wrongPassword * 3) << other << " s against " << wrongPassword << " s";
+    }
+}
+
+// Each statement fails, with a message holding messagePart.
+void expectRefused(RawSession &s, std::initializer_list<const char *> statements,
+                   const char *messagePart = "")
+{
+    for (const char *sql : statements) {
+        SCOPED_TRACE(sql);
+        const QString error = s.errorOf(QString::fromUtf8(sql));
+        EXPECT_NE(error, QString());
+        EXPECT_TRUE(error.contains(QLatin1String(messagePart))) << error.toStdString();
+    }
+}
+
+TEST(Authorizer, OnlyListedFunctionsCanBeCalled)
+{
+    PlantFixture plant;
+    RawSession s(plant.path(), kUser, kPassword);
+    const char *listed[] = {
+        "SELECT COUNT(*), MAX(1), ROUND(2.5), COALESCE(NULL, 1) FROM temp.NLS_SESSION_PARAMETERS",
+        "SELECT 1 WHERE 'ab' LIKE 'a%'",
+        "SELECT USER()",
+    };
+    for (bool withRole : {false, true}) {
+        SCOPED_TRACE(withRole ? "with the role" : "without the role");
+        if (withRole)
+            s.exec(QStringLiteral("SELECT SET_ROLE('KORVA_USER', '%1')").arg(kRolePassword));
+        // fts3_tokenizer hands out a pointer into libsqlite3; the others read the build,
+        // fill memory or serve no Oracle text.
+        expectRefused(s,
+                      {"SELECT hex(fts3_tokenizer('simple'))", "SELECT fts3_tokenizer('simple')",
+                       "SELECT sqlite_compileoption_get(0)", "SELECT zeroblob(1000000000)",
+                       "SELECT randomblob(8)", "SELECT load_extension('/tmp/x.so')",
+                       "SELECT printf('%p', 1)", "SELECT SUM(LENGTH(hex(1)))"},
+                      "not authorized");
+        for (const char *sql : listed) {
+            SCOPED_TRACE(sql);
+            EXPECT_EQ(s.errorOf(QString::fromUtf8(sql)), QString());
+        }
+    }
+}
+
+TEST(Authorizer, NothingOfThePlantShowsBeforeTheRole)
+{
+    PlantFixture plant;
+    plant.builder().exec(QStringLiteral("ANALYZE"));
+    RawSession s(plant.path(), kUser, kPassword);
+    expectRefused(s, {"SELECT COUNT(*) FROM KORVA_PEC.sqlite_stat1",
+                      "SELECT stat FROM KORVA_PEC.sqlite_stat1 WHERE tbl = 'REGISTRO_ABATE'",
+                      "SELECT COUNT(*) FROM KORVA_PEC.sqlite_master",
+                      "SELECT sql FROM KORVA_PEC.sqlite_schema",
+                      "PRAGMA KORVA_PEC.table_info(REGISTRO_ABATE)",
+                      "PRAGMA table_info(REGISTRO_ABATE)", "PRAGMA KORVA_PEC.page_count",
+                      "SELECT COUNT(*) FROM pragma_table_info('REGISTRO_ABATE', 'KORVA_PEC')"});
+    // The catalogue's statistics count its users, whatever the role.
+    EXPECT_NE(s.errorOf(QStringLiteral("SELECT stat FROM main.sqlite_stat1")), QString());
+    EXPECT_EQ(s.errorOf(QStringLiteral("PRAGMA busy_timeout = 1000")), QString());
+
+    s.exec(QStringLiteral("SELECT SET_ROLE('KORVA_USER', '%1')").arg(kRolePassword));
+    EXPECT_EQ(
+        s.scalar(QStringLiteral("SELECT MAX(CAST(stat AS INTEGER)) FROM KORVA_PEC.sqlite_stat1 "
+                                "WHERE tbl = 'REGISTRO_ABATE'"))
+            .toInt(),
+        4);
+    EXPECT_EQ(s.errorOf(QStringLiteral("PRAGMA KORVA_PEC.table_info(REGISTRO_ABATE)")), QString());
+    EXPECT_NE(s.errorOf(QStringLiteral("SELECT stat FROM main.sqlite_stat1")), QString());
 }
 
 TEST(Authorizer, PlantIsReadableOnlyWithTheRoleAndNeverWritable)

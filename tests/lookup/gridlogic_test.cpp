@@ -106,15 +106,45 @@ TEST(ReportGridLayout, PlacesFieldsByPosition)
     }
 }
 
-TEST(ReportGridLayout, RefusesMoreFieldsThanColumns)
+TEST(ReportGridLayout, RefusesOnlyMoreFieldsThanColumns)
 {
     QStringList fields;
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 12; ++i)
         fields.append(QStringLiteral("F%1").arg(i));
     EXPECT_THROW(ReportGridLayout::build(fields, true, {}), std::length_error);
-    EXPECT_NO_THROW(ReportGridLayout::build(fields.mid(0, 10), true, {}));
-    EXPECT_THROW(ReportGridLayout::build(fields.mid(0, 10), false, {}), std::length_error);
-    EXPECT_NO_THROW(ReportGridLayout::build(fields.mid(0, 9), false, {}));
+    EXPECT_NO_THROW(ReportGridLayout::build(fields.mid(0, 11), true, {}));
+    EXPECT_THROW(ReportGridLayout::build(fields.mid(0, 11), false, {}), std::length_error);
+    EXPECT_NO_THROW(ReportGridLayout::build(fields.mid(0, 10), false, {}));
+}
+
+TEST(ReportGridLayout, NineDataColumnsAndTheFlagFillTheGrid)
+{
+    QStringList data;
+    for (int i = 1; i <= 9; ++i)
+        data.append(QStringLiteral("C%1").arg(i));
+    struct Case
+    {
+        const char *name;
+        QStringList fields;
+        bool multiple;
+        std::vector<int> fieldOfColumn;
+        std::vector<int> hidden;
+    } cases[] = {
+        {"multi",
+         QStringList{"SEL"} + data + QStringList{"ATIVO"},
+         true,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {10}},
+        {"single", data + QStringList{"ATIVO"}, false, {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 10}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReportGridLayout layout = ReportGridLayout::build(c.fields, c.multiple, "ATIVO");
+        EXPECT_EQ(bound(layout), c.fieldOfColumn);
+        EXPECT_EQ(hiddenColumns(layout), c.hidden);
+        EXPECT_EQ(layout.searchColumns, data);
+        EXPECT_EQ(layout.headers[9], QStringLiteral("C9"));
+    }
 }
 
 TEST(DetectActiveField, AnyMentionOfAtivoTurnsTheFilterOn)
@@ -201,6 +231,30 @@ TEST(RowSetText, ValuesAsTheGridShowsThem)
               QStringLiteral("07/03/2024"));
     EXPECT_EQ(RowSet::textOf(QVariant(QDateTime(QDate(2024, 3, 7), QTime(8, 5, 1)))),
               QStringLiteral("07/03/2024 08:05:01"));
+}
+
+TEST(RowSetText, NumbersComeBackWithoutGroupSeparators)
+{
+    struct Case
+    {
+        QLocale locale;
+        double value;
+        const char *text;
+    } cases[] = {
+        {QLocale(QLocale::Portuguese, QLocale::Brazil), 1234.5, "1234,5"},
+        {QLocale(QLocale::Portuguese, QLocale::Brazil), -1234567.25, "-1234567,25"},
+        {QLocale(QLocale::German, QLocale::Germany), 98765.125, "98765,125"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1234.5, "1234.5"},
+        {QLocale::c(), 1234.5, "1234.5"},
+        {QLocale(QLocale::Portuguese, QLocale::Brazil), 1234567.0, "1234567"},
+    };
+    const QLocale before;
+    for (const Case &c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(RowSet::textOf(QVariant(c.value)), QString::fromUtf8(c.text))
+            << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(RowColors, CurrentRowThenInactiveRows)

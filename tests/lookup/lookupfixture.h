@@ -24,6 +24,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace lookuptest {
 
@@ -116,6 +117,34 @@ protected:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<db::Connection> m_connection;
+};
+
+/// The text of every statement the connection's database runs while this lives, as
+/// the database received it (after the dialect translation).
+class StatementTrace
+{
+public:
+    explicit StatementTrace(db::Connection &connection) : m_handle(connection.sqliteHandle())
+    {
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementTrace::record, this);
+    }
+    ~StatementTrace() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    StatementTrace(const StatementTrace &) = delete;
+    StatementTrace &operator=(const StatementTrace &) = delete;
+
+    /// The statements that hold `part`.
+    QStringList holding(const QString &part) const { return m_statements.filter(part); }
+
+private:
+    static int record(unsigned, void *context, void *statement, void *)
+    {
+        static_cast<StatementTrace *>(context)->m_statements.append(
+            QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))));
+        return 0;
+    }
+
+    sqlite3 *m_handle;
+    QStringList m_statements;
 };
 
 /// Answers a modal lookup dialog. Message boxes that show up on their own (before the

@@ -1,6 +1,7 @@
 #include "lookup/pesquisaglobal7.h"
 
 #include "lookupfixture.h"
+#include "tests/common/screenshots.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -76,6 +77,34 @@ TEST_F(SingleSelection, HiddenRowidIsReturnedAndNotSearchable)
             .value(0));
 }
 
+TEST_F(SingleSelection, TheCallersSortColumnReachesTheDatabaseAsOracleFoldsIt)
+{
+    struct Case
+    {
+        const char *orderField;
+        const char *orderBy;
+    } cases[] = {
+        {"descricao", "ORDER BY \"DESCRICAO\""},
+        {" Descricao ", "ORDER BY \"DESCRICAO\""},
+        {"CLASSE", "ORDER BY \"CLASSE\""},
+        // Not a plain name: Oracle knows it only as written.
+        {"Descrição", "ORDER BY \"Descrição\""},
+    };
+    const QString sql = QStringLiteral(
+        "select d.sigla SIGLA, d.descricao DESCRICAO, d.classificacao_rastreabilidade CLASSE, "
+        "d.descricao \"Descrição\" from korva_pec.destino_abate d where d.tipo_destino = 'P'");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.orderField);
+        StatementTrace trace(connection());
+        QStringList shown;
+        DialogDriver driver([&](QDialog *) { shown = gridColumn(grid(), 0); });
+        EXPECT_FALSE(
+            dialog->Open(sql, 1, 1, 3, pgSingle, QString::fromUtf8(c.orderField)).isValid());
+        EXPECT_EQ(shown.size(), 5);
+        EXPECT_EQ(trace.holding(QString::fromUtf8(c.orderBy)).size(), 1);
+    }
+}
+
 TEST_F(SingleSelection, SortAndSearchKeepEachOther)
 {
     QStringList sortedThenSearched, searchedThenSorted;
@@ -83,6 +112,7 @@ TEST_F(SingleSelection, SortAndSearchKeepEachOther)
         clickTitle(2); // DESCRICAO
         searchFor(QStringLiteral("s"));
         sortedThenSearched = gridColumn(grid(), 1);
+        r10test::keepScreenshot(dialog.get(), "lookup-single.png");
         clickTitle(1); // SIGLA
         searchedThenSorted = gridColumn(grid(), 1);
     });

@@ -1,6 +1,7 @@
 #include "lookup/pesquisaglobal7report.h"
 
 #include "lookupfixture.h"
+#include "tests/common/screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,6 +203,133 @@ TEST_F(MultiSelection, EnterInTheSearchBoxStopsSilentlyOnSeveralRows)
     EXPECT_FALSE(open().has_value());
     EXPECT_EQ(rows, QStringList({"SIF", "UE", "USA"}));
     EXPECT_EQ(focusAfter, dialog->Word_Search); // the silent stop skips the focus move
+}
+
+TEST_F(MultiSelection, KeypadEnterAndShiftEnterInTheSearchBoxSearch)
+{
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Shift+Return", Qt::Key_Return, Qt::ShiftModifier},
+        {"Shift+keypad Enter", Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first search shows SIF, UE and USA unmarked: confirming instead of
+        // searching would give an empty list, doing nothing would give none.
+        DialogDriver driver([&](QDialog *) {
+            dialog->RadioIdentico->setChecked(true);
+            dialog->Word_Search->setFocus();
+            dialog->Word_Search->setText(QStringLiteral("Estados"));
+            QTest::keyClick(dialog->Word_Search, c.key, c.modifiers);
+        });
+        EXPECT_EQ(open(), QStringList({"USA"}));
+    }
+}
+
+TEST_F(MultiSelection, NineDataColumnsWithTheFlagLastOpen)
+{
+    const QString data = QStringLiteral(
+        "d.sigla, d.descricao, d.prioridade, d.tipo_destino, d.classificacao_rastreabilidade, "
+        "d.id_destino_abate, d.sigla s2, d.descricao d2, d.prioridade p2");
+    struct Case
+    {
+        bool multiple;
+        QString sql;
+    } cases[] = {
+        {true, QStringLiteral("select 0 SEL, %1, d.ativo from korva_pec.destino_abate d "
+                              "where d.tipo_destino = 'P'")
+                   .arg(data)},
+        {false, QStringLiteral("select %1, d.ativo from korva_pec.destino_abate d "
+                               "where d.tipo_destino = 'P'")
+                    .arg(data)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.multiple);
+        QStringList shown, headers;
+        std::vector<int> hidden;
+        DialogDriver driver([&](QDialog *) {
+            shown = gridColumn(grid(), 1); // the first data column in both modes
+            for (int column = 0; column < grid()->model()->columnCount(); ++column) {
+                headers << grid()->model()->headerData(column, Qt::Horizontal).toString();
+                if (grid()->isColumnHidden(column))
+                    hidden.push_back(column);
+            }
+            if (c.multiple) {
+                mark(1);
+                r10test::keepScreenshot(dialog.get(), "lookup-multi-nine-columns.png");
+            }
+            QTest::mouseClick(dialog->B_OK, Qt::LeftButton);
+        });
+        dialog->Word_Search->clear();
+        dialog->parametrosPesquisa.Sql = c.sql;
+        dialog->parametrosPesquisa.utilizaMultiplasSelecao = c.multiple;
+        const auto result = dialog->Open();
+        EXPECT_TRUE(driver.inspected());
+        EXPECT_EQ(shown, QStringList({"SIF", "UE", "USA"}));
+        const std::vector<int> hiddenExpected =
+            c.multiple ? std::vector<int>{10} : std::vector<int>{0, 10};
+        EXPECT_EQ(hidden, hiddenExpected);
+        ASSERT_EQ(headers.size(), 11);
+        EXPECT_EQ(headers[9].toUpper(), QStringLiteral("P2"));
+        EXPECT_EQ(headers[10].toUpper(), QStringLiteral("ATIVO"));
+        EXPECT_EQ(result, QStringList({c.multiple ? "UE" : "SIF"}));
+    }
+}
+
+TEST_F(MultiSelection, TheCallersFlagNameReachesTheDatabaseAsOracleFoldsIt)
+{
+    struct Case
+    {
+        const char *sql;
+        const char *name;
+        const char *condition;
+    } cases[] = {
+        {"select 0 SEL, d.sigla, d.ativo from korva_pec.destino_abate d "
+         "where d.tipo_destino = 'P'",
+         "ativo", "AND \"ATIVO\" = 1"},
+        {"select 0 SEL, d.sigla, d.ativo from korva_pec.destino_abate d "
+         "where d.tipo_destino = 'P'",
+         "Ativo", "AND \"ATIVO\" = 1"},
+        // Not a plain name: Oracle knows it only as written.
+        {"select 0 SEL, d.sigla, d.ativo \"Ativo Já\" from korva_pec.destino_abate d "
+         "where d.tipo_destino = 'P'",
+         "Ativo Já", "AND \"Ativo Já\" = 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StatementTrace trace(connection());
+        QStringList shown;
+        DialogDriver driver([&](QDialog *) { shown = gridColumn(grid(), 1); });
+        dialog->Word_Search->clear();
+        dialog->parametrosPesquisa.Sql = QString::fromUtf8(c.sql);
+        dialog->parametrosPesquisa.nomeCampoAtivo = QString::fromUtf8(c.name);
+        dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
+        EXPECT_FALSE(dialog->Open().has_value());
+        EXPECT_EQ(shown, QStringList({"SIF", "UE", "USA"}));
+        EXPECT_EQ(trace.holding(QString::fromUtf8(c.condition)).size(), 1)
+            << trace.holding(QStringLiteral("AND")).join('\n').toStdString();
+    }
+}
+
+TEST_F(MultiSelection, NumbersComeBackWithoutGroupSeparators)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    DialogDriver driver(
+        [](QDialog *) { ADD_FAILURE() << "the dialog should have confirmed itself"; }, false);
+    dialog->Word_Search->clear();
+    dialog->parametrosPesquisa.Sql =
+        QStringLiteral("select 0 SEL, 1234567.5 VALOR, i.descricao from korva_pec.idade i "
+                       "where i.id_idade = 1");
+    dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    const auto result = dialog->Open();
+    QLocale::setDefault(before);
+    EXPECT_EQ(result, QStringList({"1234567,5"}));
 }
 
 TEST_F(MultiSelection, SelectAllOverAFilteredGridMarksOnlyTheShownRows)

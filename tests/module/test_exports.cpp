@@ -90,15 +90,17 @@ private:
     QByteArray m_previousSettings;
 };
 
-TEST(ModuleSymbols, OnlyTheHostContractIsExported)
+TEST(ModuleSymbols, OnlyTheHostContractAndTheBatchExportAreExported)
 {
     QProcess nm;
     nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
                                     QStringLiteral(R10_MODULE_PATH)});
     ASSERT_TRUE(nm.waitForFinished(60000));
     ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
-    const std::set<std::string> contract = {"DBSyncXE", "SetEmpresa", "LibExit",
-                                            "Ex_F_RMapaRegistroPHV10"};
+    const std::set<std::string> contract = {"DBSyncXE",       "SetEmpresa",          "LibExit",
+                                            "Ex_F_RMapaRegistroPHV10", "Ex_R10GerarPdf",
+                                            "Ex_R10GerarPlanilha",     "Ex_R10Imprimir",
+                                            "Ex_R10Arquivar"};
     std::set<std::string> defined;
     for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.simplified().split(' ');
@@ -107,7 +109,7 @@ TEST(ModuleSymbols, OnlyTheHostContractIsExported)
     }
     for (const std::string &name : defined)
         EXPECT_TRUE(contract.count(name)) << "exported beyond the contract: " << name;
-    for (const char *name : {"DBSyncXE", "SetEmpresa", "LibExit"})
+    for (const std::string &name : contract)
         EXPECT_TRUE(defined.count(name)) << "missing export: " << name;
 }
 

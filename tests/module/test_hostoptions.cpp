@@ -43,6 +43,13 @@ TEST(HostOptions, ParsesTheCommandLine)
         {"unknown option", {"--params", "p", "--bogus"}, false, "", std::nullopt, "unknown option"},
         {"given twice", {"--params", "a", "--params", "b"}, false, "", std::nullopt, "twice"},
         {"switch with value", {"--help=yes"}, false, "", std::nullopt, "takes no value"},
+        // A line break has no place in any value.
+        {"pdf file on two lines",
+         {"--params", "p", "--pdf", "/tmp/a.pdf\nlot=7"},
+         false,
+         "",
+         std::nullopt,
+         "--pdf must not contain control characters"},
     };
     for (const OptionCase &c : cases) {
         SCOPED_TRACE(c.name);

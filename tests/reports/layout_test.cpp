@@ -2,6 +2,8 @@
 #include "plantfixture.h"
 #include "qtprint.h"
 
+#include "tests/common/screenshots.h"
+
 #include "data/globallibrary.h"
 #include "data/globalroutines.h"
 #include "db/connection.h"
@@ -10,6 +12,9 @@
 #include "reports/r10layout.h"
 #include "reports/r10queries.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -147,6 +152,104 @@ TEST_F(LayoutTest, LegendAndSignaturesFollowTheTally)
     EXPECT_TRUE(pages.back().findText("Motivo Desclassificações").empty());
     EXPECT_GT(topOf(pages.back(), "ppLineAssinatura1"), bottomOf(pages.back(), "ppDBCalc1"));
     EXPECT_EQ(plant.countClausulaIn(ChaveContagemAnomalias), 0);
+}
+
+/// A word of a PDF page and its box in points from the top left (pdftotext -bbox).
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+std::vector<PdfWord> pdfWords(const QString &file)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    EXPECT_TRUE(reader.waitForFinished(60000));
+    const QString html = QString::fromUtf8(reader.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    std::vector<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+        words.push_back({m.captured(5), QRectF(topLeft, bottomRight)});
+    }
+    return words;
+}
+
+TEST_F(LayoutTest, SignaturesFollowATotalsTableTallerThanTheLegend)
+{
+    // 07/05/2024: nine half carcasses of nine rendering classes, so nine status texts in
+    // the totals, and one anomaly code, so a legend of one row.
+    QString rows = QStringLiteral(
+        "INSERT INTO KORVA_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, SEQUENCIA, DATA, "
+        "ID_DESTINO_ABATE) VALUES (3, 1, 3, '2024-05-07', 3);\n"
+        "INSERT INTO KORVA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, ID_CAMARA, "
+        "ID_LINHA_PRODUCAO, DATA_ABATE) VALUES (4, 100, 10, '2024-05-07');\n"
+        "INSERT INTO KORVA_PEC.HISTORICO_ANOMALIA (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, "
+        "ID_PONTO_CONTROLE, ID_MOTIVO_DESCLASSIFICACAO, BANDA) VALUES (20, 21, 1, 1, NULL);\n");
+    for (int i = 1; i <= 9; ++i) {
+        rows +=
+            QStringLiteral(
+                "INSERT INTO KORVA_PEC.TIPIFICACAO_GADO (ID_TIPIFICACAO_GADO, DESCRICAO, GRAXARIA, "
+                "MOTIVO_DESCLASSIFICACAO) VALUES (1%1, 'Graxaria', 1, 'Graxaria %1');\n"
+                "INSERT INTO KORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, "
+                "CODIGO_EMPRESA, "
+                "DATA_ABATE, SEQUENCIA_ABATE, ID_TIPIFICACAO, NUMERO_BRINCO, ID_IDADE, SEXO, "
+                "ID_QUALIDADE, "
+                "RESULTADO_CLASSIFICACAO) VALUES (2%1, 3, 1, '2024-05-07', 30%1, 1%1, 'BR-3%1', 1, "
+                "'M', 1, "
+                "'NC');\n"
+                "INSERT INTO KORVA_PEC.CARCACA_PESAGEM (ID_CARCACA_PESAGEM, ID_LOTE_ABATE, "
+                "ID_REGISTRO_ABATE, "
+                "CARCACA1, CARCACA2, PESO1, PESO2) VALUES (2%1, 3, 2%1, 1, 2, 100, 100);\n"
+                "INSERT INTO KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM "
+                "(ID_HISTORICO_ABERTURA_CAMARA_ITEM, "
+                "ID_HISTORICO_ABERTURA_CAMARA, ID_REGISTRO_ABATE, BANDA, VALOR_PH, "
+                "RESULTADO_CLASSIFICACAO) "
+                "VALUES (2%1, 4, 2%1, 1, 6.0, 'NC');\n")
+                .arg(i);
+    }
+    plant.exec(rows);
+    filtros.dataAbate = QDate(2024, 5, 7);
+    data.OpenRelatorio(filtros);
+    const QString file = plant.dir.filePath(QStringLiteral("assinaturas.pdf"));
+    ASSERT_EQ(engine::PdfDevice(file).write(layout.ppRelatorio), 1);
+    r10test::keepFile(file, QStringLiteral("r10-signatures.pdf"));
+
+    const std::vector<PdfWord> words = pdfWords(file);
+    auto find = [&](const QString &text) {
+        std::vector<QRectF> boxes;
+        for (const PdfWord &w : words) {
+            if (w.text == text)
+                boxes.push_back(w.box);
+        }
+        return boxes;
+    };
+    ASSERT_EQ(find(QStringLiteral("elevado")).size(), 1u) << "one legend row";
+    // The rows' own status cells print the same texts far to the right of the totals.
+    std::vector<QRectF> statuses;
+    for (const QRectF &box : find(QStringLiteral("Graxaria"))) {
+        if (box.left() < 100 * 72 / 25.4)
+            statuses.push_back(box);
+    }
+    ASSERT_EQ(statuses.size(), 9u);
+    // The totals' own "Total" is the one furthest left.
+    const std::vector<QRectF> totals = find(QStringLiteral("Total"));
+    ASSERT_FALSE(totals.empty());
+    const QRectF totalsTotal =
+        *std::min_element(totals.begin(), totals.end(),
+                          [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+    double tablesEnd = totalsTotal.bottom();
+    for (const QRectF &status : statuses)
+        tablesEnd = std::max(tablesEnd, status.bottom());
+    for (const char *caption : {"Inspetor", "Supervisor", "Garantia"}) {
+        const std::vector<QRectF> boxes = find(QString::fromUtf8(caption));
+        ASSERT_EQ(boxes.size(), 1u) << caption;
+        EXPECT_GT(boxes.front().top(), tablesEnd) << caption;
+    }
 }
 
 TEST_F(LayoutTest, EmissionDateOnlyWhenSwitchedOn)

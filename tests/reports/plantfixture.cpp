@@ -13,14 +13,16 @@ const char *const kRows = R"(
 INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, SIF, CIDADE, UF) VALUES
   (1, 'Frigorífico Teste', '4321', 'Campo Grande', 'MS'),
   (2, 'Filial Sem Parâmetros', '9999', 'Dourados', 'MS'),
-  (3, 'Outra Empresa', '1111', 'Cuiabá', 'MT');
+  (3, 'Outra Empresa', '1111', 'Cuiabá', 'MT'),
+  (4, 'Filial Sem Emissão', '5555', 'Três Lagoas', 'MS');
 INSERT INTO KORVA_PEC.PARAMETROS (CODIGO_EMPRESA, UTILIZA_DESCLASSIFICACAO_BANDA, DATA_EMISSAO_RELATORIO)
-  VALUES (1, 0, 1);
+  VALUES (1, 0, 1), (4, 0, 0);
 INSERT INTO KORVA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO, SIF, LOCAL_PRODUCAO) VALUES
   (10, 1, 'Linha Bovinos', 1, 'M', '1234', 'Fábrica Norte'),
   (11, 1, 'Linha Desativada', 0, 'M', NULL, NULL),
   (12, 1, 'Abate Auxiliar', 1, 'M', NULL, NULL),
-  (13, 3, 'Linha Outra', 1, 'M', NULL, NULL);
+  (13, 3, 'Linha Outra', 1, 'M', NULL, NULL),
+  (14, 4, 'Linha Filial', 1, 'M', NULL, NULL);
 INSERT INTO KORVA_MAT.CAMARA (ID_CAMARA, CODIGO_CAMARA, DESCRICAO, TIPO_CAMARA, ATIVO) VALUES
   (100, 1, 'Câmara 01', 'C', 1), (101, 2, 'Câmara 02', 'C', 1), (102, 3, 'Túnel 03', 'T', 1);
 INSERT INTO KORVA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, DESCRICAO) VALUES (1, 1, 'Frios');
@@ -83,6 +85,7 @@ PlantFixture::PlantFixture() : path(dir.filePath(QStringLiteral("plant.db")))
     plant.exec(QString::fromUtf8(kRows));
     plant.grantCompany(QStringLiteral("TESTE"), 1);
     plant.grantCompany(QStringLiteral("TESTE"), 2);
+    plant.grantCompany(QStringLiteral("TESTE"), 4);
     plant.close();
 
     const testbackend::Target backend = testbackend::target(path);

@@ -14,7 +14,8 @@ class PlantBuilder;
 /// user TESTE of company 1, on slaughter day 06/05/2024:
 ///
 /// Lines: 10 "Linha Bovinos" (company 1, SIF 1234, place "Fábrica Norte"), 12 "Abate
-/// Auxiliar" (company 1, no SIF: the company's), 11 inactive, 13 of company 3 (not granted).
+/// Auxiliar" (company 1, no SIF: the company's), 11 inactive, 13 of company 3 (not granted),
+/// 14 "Linha Filial" (company 4, granted, which does not print the emission date).
 /// Chambers: 100 (code 1) and 101 (code 2) of type 'C', 102 (code 3) of type 'T'.
 /// Openings on the day, line 10: 1 in chamber 100, 2 in chamber 101, 3 in chamber 102.
 /// Destinations 1 UE, 2 CHN, 3 MI; lots 1 (seq 1) and 2 (seq 2), both to MI.

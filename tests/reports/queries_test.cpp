@@ -73,7 +73,7 @@ TEST_F(QueriesTest, ProductionLinesTheUserMayUse)
     QStringList names;
     for (data.Q_LinhaProducao.first(); !data.Q_LinhaProducao.eof(); data.Q_LinhaProducao.next())
         names << data.Q_LinhaProducao.fieldByName("DESCRICAO").asString();
-    EXPECT_EQ(names, QStringList({"Abate Auxiliar", "Linha Bovinos"}));
+    EXPECT_EQ(names, QStringList({"Abate Auxiliar", "Linha Bovinos", "Linha Filial"}));
 }
 
 TEST_F(QueriesTest, EmissionDateSwitchPerCompany)

@@ -21,7 +21,10 @@ struct HostRun
     QString pdfText;
 };
 
-HostRun runHost(PlantFixture &plant, const QStringList &reportOptions)
+/// Runs r10host as cron would: no regional settings beyond LANG=C. `moduleSettings`
+/// is added to the module's settings file.
+HostRun runHost(PlantFixture &plant, const QStringList &reportOptions,
+                const QByteArray &moduleSettings = {})
 {
     const QString params = plant.dir.filePath("plant.params");
     const QString settings = plant.dir.filePath("plant.settings");
@@ -36,10 +39,16 @@ HostRun runHost(PlantFixture &plant, const QStringList &reportOptions)
                     .toLocal8Bit());
         QFile s(settings);
         EXPECT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("[role]\npassword=papel\n[database]\ndriver=" + backend.driver.toLatin1() + "\n");
+        s.write("[role]\npassword=papel\n[database]\ndriver=" + backend.driver.toLatin1() + "\n" +
+                moduleSettings);
     }
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : env.keys()) {
+        if (name.startsWith("LC_"))
+            env.remove(name);
+    }
+    env.insert("LANG", "C");
     env.insert("R10_SETTINGS", settings);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     host.setProcessEnvironment(env);
@@ -71,7 +80,7 @@ TEST(R10HostTest, WritesTheReportOfTheChosenDayAndLists)
                                  "Lote: 1", "Total de Meias Carcaças", "Inspetor de Qualidade", "Página 1"}) {
         EXPECT_TRUE(run.pdfText.contains(QString::fromUtf8(expected))) << expected;
     }
-    EXPECT_TRUE(run.pdfText.contains("1.100,250") || run.pdfText.contains("1,100.250")) << run.pdfText.toStdString();
+    EXPECT_TRUE(run.pdfText.contains("1,100.250")) << run.pdfText.toStdString();
     EXPECT_TRUE(run.pdfText.contains("Emissão:"));
 
     // A line that is not a number stops the run with the window's message, no file.
@@ -83,6 +92,31 @@ TEST(R10HostTest, WritesTheReportOfTheChosenDayAndLists)
     run = runHost(plant, {"--line", "10", "--date", "01/01/2020"});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.output.contains("Nenhuma abertura de câmara encontrada")) << run.output.toStdString();
+}
+
+TEST(R10HostTest, TheModulesLocaleFixesHowNumbersPrint)
+{
+    PlantFixture plant;
+    plant.library.reset();
+    Global_Library = nullptr;
+    struct Case
+    {
+        const char *name;
+        QByteArray settings;
+        const char *weight;
+        const char *otherWeight;
+    } cases[] = {
+        {"regional settings (C)", {}, "1,100.250", "1.100,250"},
+        {"pt_BR", "[format]\nlocale=pt_BR\n", "1.100,250", "1,100.250"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun run = runHost(plant, {"--line", "10", "--date", "06/05/2024"}, c.settings);
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.pdfText.contains(c.weight)) << run.pdfText.toStdString();
+        EXPECT_FALSE(run.pdfText.contains(c.otherWeight));
+        EXPECT_TRUE(run.pdfText.contains("06/05/2024"));
+    }
 }
 
 } // namespace

@@ -44,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"2147483647", true, 2147483647}, IntCase{"-2147483648", true, -2147483647 - 1},
                       IntCase{"7 ", false, 0}, IntCase{"\t7", false, 0}, IntCase{"2147483648", false, 0},
                       IntCase{"1,2", false, 0}, IntCase{"abc", false, 0}, IntCase{"-", false, 0},
-                      IntCase{"1.0", false, 0}, IntCase{"$", false, 0}, IntCase{"１２", false, 0}, IntCase{"x9", true, 9}));
+                      IntCase{"1.0", false, 0}, IntCase{"$", false, 0}, IntCase{"１２", false, 0}, IntCase{"x9", true, 9},
+                      IntCase{"$80000000", true, -2147483647 - 1}, IntCase{"-$7FFFFFFF", true, -2147483647},
+                      IntCase{"-$80000000", false, 0}));
 
 TEST(FilterListTest, BuildsValuesSwitchAndHeaderText)
 {

@@ -2,7 +2,6 @@
 #include "plantfixture.h"
 #include "qtprint.h"
 
-#include "tests/common/modal.h"
 #include "data/globallibrary.h"
 #include "data/globalroutines.h"
 #include "db/connection.h"
@@ -13,7 +12,10 @@
 #include "reports/r10queries.h"
 #include "reports/rmaparegistrophv10.h"
 #include "reports/showformulario.h"
+#include "tests/common/modal.h"
+#include "tests/common/screenshots.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -69,20 +71,49 @@ protected:
 TEST_F(WindowTest, ShowsLinesTodayAndTodas)
 {
     EXPECT_EQ(form->windowTitle(), QString("R10 - Registro de pH em Meias Carcaças"));
-    EXPECT_EQ(form->DBLookupComboBoxLinha->count(), 2);
+    EXPECT_EQ(form->DBLookupComboBoxLinha->count(), 3);
     EXPECT_EQ(form->DBLookupComboBoxLinha->currentText(), QString("Abate Auxiliar"));
     EXPECT_EQ(form->cxDateEditDataAbate->date(), QDate::currentDate());
     EXPECT_EQ(form->SituacaoIndex(), 2);
     EXPECT_TRUE(form->Filtros.ImprimiDataEmissao);
     for (QLabel *label : {form->lblDestinos, form->txtLote, form->txtCamara, form->txtIdade})
         EXPECT_EQ(label->text(), QString("<Todas>"));
-    // R10_SCREENSHOTS=DIR keeps a picture of the window for a look by eye.
-    if (const QString dir = qEnvironmentVariable("R10_SCREENSHOTS"); !dir.isEmpty())
-        form->grab().save(dir + "/r10-window.png");
+    r10test::keepScreenshot(form.get(), "r10-window.png");
     // Leaving the empty lot memo names the lots in the masculine.
     form->edtLote->setFocus();
     form->edtCamara->setFocus();
     EXPECT_EQ(form->txtLote->text(), QString("<Todos>"));
+}
+
+TEST_F(WindowTest, TheEmissionSwitchIsReadForTheLineChosenInTheList)
+{
+    // Company 1 prints the emission date, company 4 does not.
+    struct Step
+    {
+        const char *line;
+        bool imprimi;
+    } steps[] = {{"Linha Filial", false},
+                 {"Linha Bovinos", true},
+                 {"Linha Filial", false},
+                 {"Abate Auxiliar", true}};
+    reports::LinhaLookupCombo *combo = form->DBLookupComboBoxLinha;
+    ASSERT_TRUE(form->Filtros.ImprimiDataEmissao);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.line);
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView *list = combo->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
+        const int target = combo->findText(QString::fromUtf8(step.line));
+        while (list->currentIndex().row() < target)
+            QTest::keyClick(list, Qt::Key_Down);
+        while (list->currentIndex().row() > target)
+            QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(combo->currentText(), QString::fromUtf8(step.line));
+        EXPECT_EQ(form->Filtros.ImprimiDataEmissao, step.imprimi);
+    }
 }
 
 TEST_F(WindowTest, PickerThenPreviewShowsThePickedHabilitation)
@@ -108,6 +139,7 @@ TEST_F(WindowTest, PickerThenPreviewShowsThePickedHabilitation)
         const QModelIndex first = grid->model()->index(0, 1);
         EXPECT_TRUE(QTest::qWaitFor([&] { return grid->visualRect(first).height() > 0; }, 5000));
         const QRect cell = grid->visualRect(first);
+        r10test::keepScreenshot(dialog, "r10-picker-habilitacao.png");
         // A real double click starts with a press on the row.
         QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -138,6 +170,7 @@ TEST_F(WindowTest, PickerThenPreviewShowsThePickedHabilitation)
                 habilitations << p->text;
         }
         pages = window->ppViewer1->pageCount();
+        r10test::keepScreenshot(window, "r10-preview.png");
         window->reject();
         return true;
     });
@@ -146,6 +179,34 @@ TEST_F(WindowTest, PickerThenPreviewShowsThePickedHabilitation)
     EXPECT_EQ(habilitations, QStringList({"UE"}));
     EXPECT_EQ(form->Filtros.filtrarProcedencia, 1);
     EXPECT_EQ(plant.countClausulaIn(ChaveProcedencia), 1);
+}
+
+TEST_F(WindowTest, TheKeyboardIsBackInTheWindowWhenThePreviewCloses)
+{
+    form->SelectLinha(10);
+    typeDate("06052024");
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    bool previewShown = false;
+    r10test::ModalWatch preview([&](QWidget *modal) {
+        auto *window = qobject_cast<forms::TCF_Preview7 *>(modal);
+        if (!window)
+            return false;
+        previewShown = true;
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape); // "Sair"
+        EXPECT_FALSE(window->isVisible());
+        return true;
+    });
+    // A button's accelerator clicks it a moment later, as a click the user can see.
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_V, Qt::AltModifier); // "&Visualiza"
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.done(); }, 30000));
+    ASSERT_TRUE(previewShown);
+    // The keys the user types next go to the report window: Alt+S is its "&Sair".
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }, 5000));
+    QWindow *keyboard = QGuiApplication::focusWindow();
+    ASSERT_EQ(keyboard, form->windowHandle());
+    QTest::keyClick(keyboard, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
 }
 
 TEST_F(WindowTest, BadLotLineStopsBeforeAnyListIsWritten)

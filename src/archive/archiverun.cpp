@@ -1,0 +1,240 @@
+#include "archive/archiverun.h"
+
+#include "archive/workerprotocol.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace archive {
+
+namespace {
+
+struct Worker
+{
+    std::unique_ptr<QProcess> process;
+    std::optional<LineDay> current;
+    QByteArray pending; ///< output not yet ending in a line break
+};
+
+class Coordinator
+{
+public:
+    explicit Coordinator(const ArchiveJob &job) : m_job(job) {}
+
+    ArchiveSummary run()
+    {
+        if (!QDir().mkpath(m_job.folder))
+            throw std::runtime_error(QStringLiteral("Não foi possível criar a pasta \"%1\".")
+                                         .arg(m_job.folder)
+                                         .toStdString());
+        m_index = ArchiveIndex::read(m_job.folder);
+        m_progress.total = m_job.days.size();
+        for (const LineDay &day : m_job.days) {
+            if (isCompleteAndUnchanged(m_index.find(day), m_job.folder, m_job.filters,
+                                       m_job.withWorkbook)) {
+                ++m_summary.kept;
+                ++m_progress.done;
+                continue;
+            }
+            IndexEntry entry;
+            entry.day = day;
+            entry.filters = m_job.filters;
+            entry.status = DayStatus::Missing;
+            m_index.put(entry);
+            m_queue.append(day);
+        }
+        m_index.write(m_job.folder);
+        report(QString());
+
+        const int workers = std::min<int>(std::max(1, m_job.workers), m_queue.size());
+        for (int i = 0; i < workers; ++i)
+            startWorker();
+
+        QTimer poll;
+        poll.setInterval(100);
+        QObject::connect(&poll, &QTimer::timeout, [this] { checkCancel(); });
+        poll.start();
+        while (running() > 0)
+            m_loop.exec();
+        poll.stop();
+
+        m_summary.missing = 0;
+        for (const IndexEntry &entry : m_index.entries) {
+            if (entry.status == DayStatus::Missing && m_job.days.contains(entry.day))
+                ++m_summary.missing;
+        }
+        return m_summary;
+    }
+
+private:
+    int running() const
+    {
+        int n = 0;
+        for (const auto &w : m_workers) {
+            if (w->process)
+                ++n;
+        }
+        return n;
+    }
+
+    void startWorker()
+    {
+        auto worker = std::make_unique<Worker>();
+        worker->process = std::make_unique<QProcess>();
+        Worker *w = worker.get();
+        QProcess *p = w->process.get();
+        // Worker messages (a failing day's details) go to the coordinator's terminal.
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(p, &QProcess::readyReadStandardOutput, [this, w] { readResults(*w); });
+        QObject::connect(p, &QProcess::finished, [this, w] { finished(*w); });
+        m_workers.push_back(std::move(worker));
+        p->start(m_job.workerProgram, m_job.workerArguments);
+        if (!p->waitForStarted(30000)) {
+            std::fprintf(stderr, "r10: não foi possível iniciar o processo de arquivo: %s\n",
+                         qPrintable(p->errorString()));
+            w->process.release()->deleteLater();
+            return;
+        }
+        handOut(*w);
+    }
+
+    void handOut(Worker &w)
+    {
+        if (m_queue.isEmpty() || m_stopping) {
+            w.process->closeWriteChannel();
+            return;
+        }
+        w.current = m_queue.takeFirst();
+        w.process->write(protocol::dayLine(*w.current));
+    }
+
+    void readResults(Worker &w)
+    {
+        w.pending += w.process->readAllStandardOutput();
+        qsizetype end;
+        while ((end = w.pending.indexOf('\n')) >= 0) {
+            const QByteArray line = w.pending.left(end + 1);
+            w.pending.remove(0, end + 1);
+            const std::optional<protocol::DayResult> result = protocol::parseResultLine(line);
+            if (!result || !w.current || !(result->day == *w.current))
+                continue;
+            record(*result);
+            w.current.reset();
+            handOut(w);
+        }
+    }
+
+    void record(const protocol::DayResult &result)
+    {
+        IndexEntry entry;
+        entry.day = result.day;
+        entry.status = result.status;
+        entry.filters = m_job.filters;
+        entry.message = result.message;
+        QString current = archiveFileName(result.day, QStringLiteral(".pdf"));
+        if (result.status == DayStatus::Complete) {
+            const QDir dir(m_job.folder);
+            entry.file = current;
+            entry.pages = result.pages;
+            entry.halfCarcasses = result.halfCarcasses;
+            entry.sha256 = sha256File(dir.filePath(entry.file));
+            if (m_job.withWorkbook) {
+                entry.workbook = archiveFileName(result.day, QStringLiteral(".xlsx"));
+                entry.workbookSha256 = sha256File(dir.filePath(entry.workbook));
+            }
+            if (entry.sha256.isEmpty() || (m_job.withWorkbook && entry.workbookSha256.isEmpty())) {
+                entry.status = DayStatus::Failed;
+                entry.message = QStringLiteral("Arquivo do dia não encontrado após a gravação.");
+            }
+        }
+        switch (entry.status) {
+        case DayStatus::Complete:
+            ++m_summary.written;
+            break;
+        case DayStatus::NoOpenings:
+            ++m_summary.noOpenings;
+            current += QStringLiteral(" (sem aberturas)");
+            break;
+        default:
+            ++m_summary.failed;
+            current += QStringLiteral(" (erro: %1)").arg(entry.message);
+            break;
+        }
+        m_index.put(entry);
+        writeIndex();
+        ++m_progress.done;
+        report(current);
+    }
+
+    void finished(Worker &w)
+    {
+        readResults(w);
+        if (w.current) {
+            // The worker went away in the middle of a day: that day is not complete.
+            protocol::DayResult lost;
+            lost.day = *w.current;
+            lost.status = DayStatus::Failed;
+            lost.message =
+                QStringLiteral("O processo de arquivo terminou antes de concluir o dia.");
+            w.current.reset();
+            record(lost);
+        }
+        w.process.release()->deleteLater();
+        m_loop.quit();
+    }
+
+    void checkCancel()
+    {
+        if (m_stopping || !m_job.cancelled || !m_job.cancelled())
+            return;
+        m_stopping = true;
+        m_summary.interrupted = true;
+        for (const auto &w : m_workers) {
+            if (w->process)
+                w->process->closeWriteChannel();
+        }
+    }
+
+    void writeIndex()
+    {
+        try {
+            m_index.write(m_job.folder);
+        } catch (const std::exception &e) {
+            // The files themselves are complete; the next run rebuilds what the index
+            // failed to say.
+            std::fprintf(stderr, "r10: %s\n", e.what());
+        }
+    }
+
+    void report(const QString &current)
+    {
+        m_progress.current = current;
+        if (m_job.progress)
+            m_job.progress(m_progress);
+    }
+
+    const ArchiveJob &m_job;
+    ArchiveIndex m_index;
+    QList<LineDay> m_queue;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    ArchiveSummary m_summary;
+    ArchiveProgress m_progress;
+    QEventLoop m_loop;
+    bool m_stopping = false;
+};
+
+} // namespace
+
+ArchiveSummary runArchive(const ArchiveJob &job)
+{
+    return Coordinator(job).run();
+}
+
+} // namespace archive

@@ -1,0 +1,79 @@
+#include "reports/r10run.h"
+
+#include "data/globalroutines.h"
+#include "reports/filterlist.h"
+#include "reports/r10queries.h"
+
+#include <stdexcept>
+
+namespace reports {
+
+namespace {
+
+data::Variant toVariant(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Int)
+        return data::Variant::fromInteger(value.toInt());
+    return data::Variant::fromString(value.toString());
+}
+
+} // namespace
+
+void writeClausulaIn(int chave, const QVector<QVariant> &values)
+{
+    ClearClausulaIn(chave);
+    for (const QVariant &value : values)
+        AddClausulaIn(chave, toVariant(value));
+}
+
+R10Run::R10Run(db::Connection &connection) : m_data(connection), m_layout(m_data, m_filtros)
+{
+    m_layout.logoProvider = [] { return GetLogotipoEmpresa(); };
+}
+
+void R10Run::start(const R10Selection &selection)
+{
+    if (selection.idLinhaProducao == 0)
+        throw std::runtime_error("Nenhuma linha de produção disponível para o usuário. "
+                                 "Verifique o cadastro das linhas e as permissões de empresa.");
+    if (!selection.dataAbate.isValid())
+        throw std::runtime_error("Informe a Data do Abate.");
+
+    // All four lists are read before any is written: a line that is not a number stops
+    // the start with nothing of this start in the table.
+    const FilterList camara = FilterList::fromLines(selection.camaras, FilterList::Kind::Integer);
+    const FilterList lote = FilterList::fromLines(selection.lotes, FilterList::Kind::Integer);
+    const FilterList procedencia =
+        FilterList::fromLines(selection.habilitacoes, FilterList::Kind::Text);
+    const FilterList idade = FilterList::fromLines(selection.idades, FilterList::Kind::Integer);
+
+    writeClausulaIn(ChaveCamara, camara.values);
+    writeClausulaIn(ChaveLote, lote.values);
+    writeClausulaIn(ChaveProcedencia, procedencia.values);
+    writeClausulaIn(ChaveIdade, idade.values);
+
+    m_filtros.filtrarCamara = camara.filtrar;
+    m_filtros.listaCamaraFiltro = camara.texto;
+    m_filtros.filtrarLote = lote.filtrar;
+    m_filtros.listaLoteFiltro = lote.texto;
+    m_filtros.filtrarProcedencia = procedencia.filtrar;
+    m_filtros.listaProcedenciaFiltro = procedencia.texto;
+    m_filtros.filtrarIdade = idade.filtrar;
+    m_filtros.listaIdadeFiltro = idade.texto;
+    m_filtros.idLinhaProducao = selection.idLinhaProducao;
+    m_filtros.dataAbate = selection.dataAbate;
+    m_filtros.situacao = selection.situacao;
+    m_filtros.ImprimiDataEmissao = selection.imprimeDataEmissao;
+
+    m_data.OpenRelatorio(m_filtros);
+    if (m_data.Q_Relatorio.eof()) {
+        throw std::runtime_error(
+            QStringLiteral("Nenhuma abertura de câmara encontrada para a linha %1 em %2 com os "
+                           "filtros informados.")
+                .arg(selection.descricaoLinha,
+                     m_filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy")))
+                .toStdString());
+    }
+}
+
+} // namespace reports

@@ -1,0 +1,181 @@
+// Database faults during a report, on a real plant file: in the batch path (the
+// function behind the batch export) and in the preview window, on a page after the
+// first.
+#include "faultplant.h"
+
+#include "data/globallibrary.h"
+#include "db/connection.h"
+#include "engine/viewer.h"
+#include "forms/numedit.h"
+#include "forms/preview7.h"
+#include "reports/r10pdfrun.h"
+#include "reports/r10run.h"
+#include "tests/common/modal.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using faults::FaultPlant;
+
+enum class Fault { StoredProgram, Locked, FileOverwritten, FileTruncated };
+
+struct FaultCase
+{
+    const char *name;
+    Fault fault;
+    const char *message; ///< part of the database's message the user must see
+};
+
+const FaultCase kFaults[] = {
+    {"a stored program raises on one carcass", Fault::StoredProgram, "ORA-20999: falha injetada"},
+    {"another writer holds the lock beyond the busy timeout", Fault::Locked, "locked"},
+    {"the schema file is overwritten while the report runs", Fault::FileOverwritten,
+     "not a database"},
+    {"the schema file is emptied while the report runs", Fault::FileTruncated, "no such table"},
+};
+
+/// Starts a fault at the right moment for a report already running: the stored program
+/// and the file faults wait for carcass 2000 (a later page); the lock is taken now and
+/// held by the returned object.
+std::unique_ptr<faults::WriterLock> inject(FaultPlant &plant, Fault fault)
+{
+    switch (fault) {
+    case Fault::StoredProgram:
+        plant.raiseOnCarcass(true);
+        break;
+    case Fault::FileOverwritten:
+        plant.atFaultCarcass([file = plant.pecFile()] { faults::overwriteInPlace(file); });
+        break;
+    case Fault::FileTruncated:
+        plant.atFaultCarcass([file = plant.pecFile()] { QFile::resize(file, 0); });
+        break;
+    case Fault::Locked:
+        return std::make_unique<faults::WriterLock>(plant.pecFile());
+    }
+    return nullptr;
+}
+
+TEST(DatabaseFaults, BatchRunEndsInTheDatabasesMessageAndLeavesTheEarlierFile)
+{
+    for (const FaultCase &c : kFaults) {
+        SCOPED_TRACE(c.name);
+        FaultPlant plant;
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("R10.pdf"));
+        reports::R10PdfRequest request;
+        request.fileName = pdf;
+        request.linha = 10;
+        request.data = QStringLiteral("06/05/2024");
+        ASSERT_GT(reports::writeR10Pdf(*plant.library->DBXConnection, request), 2)
+            << "several pages";
+        const QByteArray earlier = faults::fileBytes(pdf);
+        const QStringList before = faults::folderEntries(out.path());
+
+        std::string message;
+        {
+            const auto lock = inject(plant, c.fault);
+            try {
+                reports::writeR10Pdf(*plant.library->DBXConnection, request);
+            } catch (const std::exception &e) {
+                message = e.what();
+            }
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(faults::fileBytes(pdf), earlier) << "the earlier report stays byte for byte";
+        EXPECT_EQ(faults::folderEntries(out.path()), before) << "no temporary file is left";
+    }
+}
+
+struct Seen
+{
+    QString text;
+    bool previewVisibleMeanwhile = false;
+};
+
+/// Shows the report in the preview, generating in idle time or not; once page 1 is
+/// up, runs `drive`. Message boxes are answered and recorded.
+std::vector<Seen> runPreview(engine::Report &report, bool background,
+                             const std::function<void(forms::TCF_Preview7 &)> &drive)
+{
+    forms::TCF_Preview7 preview;
+    preview.ppViewer1->setBackgroundGeneration(background);
+    std::vector<Seen> seen;
+    bool driven = false;
+    r10test::ModalWatch watch([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            seen.push_back({box->text(), preview.isVisible()});
+            box->button(QMessageBox::Ok)->click();
+            return false;
+        }
+        if (modal != &preview) {
+            ADD_FAILURE() << "unexpected " << modal->metaObject()->className();
+            modal->close();
+            return false;
+        }
+        if (!driven) {
+            driven = true;
+            EXPECT_TRUE(preview.Executed) << "page 1 was generated when the window showed";
+            EXPECT_EQ(preview.ppViewer1->absolutePageNo(), 1);
+            drive(preview);
+        }
+        if (preview.isVisible())
+            preview.close();
+        return true;
+    });
+    preview.Execute(report);
+    EXPECT_TRUE(driven);
+    return seen;
+}
+
+TEST(DatabaseFaults, PreviewShowsTheErrorBoxForALaterPageAndStaysUsable)
+{
+    for (const bool background : {false, true}) {
+        for (const FaultCase &c : kFaults) {
+            // The lock must come after page 1; in idle time the rest would be made first.
+            if (background && c.fault == Fault::Locked)
+                continue;
+            SCOPED_TRACE(std::string(c.name) +
+                         (background ? ", pages made in idle time" : ", paging to the end"));
+            FaultPlant plant;
+            reports::R10Run run(*plant.library->DBXConnection);
+            run.start(FaultPlant::selecaoDoDia());
+            std::unique_ptr<faults::WriterLock> lock;
+            if (background)
+                lock = inject(plant, c.fault);
+            const auto seen =
+                runPreview(run.report(), background, [&](forms::TCF_Preview7 &preview) {
+                    if (background) {
+                        // The idle-time generation reaches the fault by itself.
+                        QElapsedTimer clock;
+                        clock.start();
+                        while (
+                            !preview.ppViewer1->statusText().contains(QLatin1String(c.message)) &&
+                            clock.elapsed() < 60000)
+                            QTest::qWait(20);
+                    } else {
+                        lock = inject(plant, c.fault);
+                        QTest::keyClick(preview.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+                        lock.reset();
+                    }
+                    // Still usable: back to page 1, which is kept, and the page field follows.
+                    QTest::keyClick(preview.NumEdit1, Qt::Key_Home, Qt::ControlModifier);
+                    EXPECT_EQ(preview.ppViewer1->absolutePageNo(), 1);
+                    EXPECT_EQ(int(preview.NumEdit1->Value()), 1);
+                    EXPECT_TRUE(preview.isVisible());
+                });
+            ASSERT_EQ(seen.size(), 1u) << "one warning box";
+            EXPECT_TRUE(seen[0].text.contains(QLatin1String(c.message)))
+                << seen[0].text.toStdString();
+            EXPECT_TRUE(seen[0].previewVisibleMeanwhile);
+        }
+    }
+}
+
+} // namespace
