@@ -243,13 +243,21 @@ void Connection::reconnectIfLost()
         if (!d->lost && !(isPostgres() && postgres::connectionLost(database())))
             return;
         close();
-        d->lost = true;
-    }
-    if (!d->lost)
+    } else if (!d->lost) {
         return;
-    // Until the server answers again every statement tries once more and reports why not.
-    open();
+    }
+    // The session's set-up (afterConnect) runs its statements through here: the loss is
+    // over once the new connection is up, or they would reconnect again without end.
     d->lost = false;
+    try {
+        open();
+    } catch (...) {
+        // Until the server answers again every statement tries once more and reports why
+        // not. A set-up statement that failed otherwise leaves the session as open() does.
+        if (!connected())
+            d->lost = true;
+        throw;
+    }
 }
 
 void Connection::close()

@@ -236,8 +236,7 @@ TEST_F(ServerPlantTest, LogonFailuresReadAsOraclesAndNoRoleReadsNothing)
     }
 }
 
-// Disabled: after the restart the reconnect still hangs (under investigation).
-TEST_F(ServerPlantTest, DISABLED_ServerStoppedDuringAReportThenBackAfterAReconnect)
+TEST_F(ServerPlantTest, ServerStoppedDuringAReportThenBackAfterAReconnect)
 {
     // A server of its own, so that stopping it leaves the other suites alone.
     const QString script = QStringLiteral(R10_SOURCE_DIR "/scripts/pgserver.sh");
