@@ -6,21 +6,35 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/query.h"
+#include "forms/preview7.h"
 #include "hostdb/demogenerator.h"
 #include "hostdb/embeddedserver.h"
 #include "hostdb/plantbuilder.h"
+#include "lookup/pesquisaglobal7report.h"
+#include "module/r10report.h"
+#include "reports/nullabledateedit.h"
 #include "reports/r10data.h"
 #include "reports/r10queries.h"
+#include "reports/rmaparegistrophv10.h"
+#include "tests/common/modal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <future>
 #include <latch>
+#include <libpq-fe.h>
 #include <thread>
 
 using namespace reports;
@@ -236,34 +250,137 @@ TEST_F(ServerPlantTest, LogonFailuresReadAsOraclesAndNoRoleReadsNothing)
     }
 }
 
-TEST_F(ServerPlantTest, ServerStoppedDuringAReportThenBackAfterAReconnect)
+namespace {
+
+/// A PostgreSQL server of the test's own (stopping it leaves the other suites alone)
+/// holding a copy of the plant. Stopped when destroyed, whatever the test did.
+class OwnServer
 {
-    // A server of its own, so that stopping it leaves the other suites alone.
-    const QString script = QStringLiteral(R10_SOURCE_DIR "/scripts/pgserver.sh");
-    QTemporaryDir serverDir(QDir::tempPath() + QStringLiteral("/r10-pgfault-XXXXXX"));
-    ASSERT_TRUE(serverDir.isValid());
-    auto pgserver = [&](const char *action) {
+public:
+    OwnServer() : m_dir(QDir::tempPath() + QStringLiteral("/r10-pgfault-XXXXXX")) {}
+    ~OwnServer()
+    {
+        if (m_watcher.joinable())
+            m_watcher.join();
+        stop();
+    }
+    OwnServer(const OwnServer &) = delete;
+    OwnServer &operator=(const OwnServer &) = delete;
+
+    /// Starts the server (again, on the port it had); what went wrong, or "".
+    QString start() { return run("start"); }
+    QString stop() { return run("stop"); }
+
+    /// Starts the server and copies the plant file into it; the connection string a
+    /// workstation uses, empty when that failed (the failure is reported).
+    QString startWith(const QString &plantPath)
+    {
+        if (!m_dir.isValid()) {
+            ADD_FAILURE() << "no folder for the server";
+            return {};
+        }
+        if (const QString failure = start(); !failure.isEmpty()) {
+            ADD_FAILURE() << failure.toStdString();
+            return {};
+        }
+        QFile conninfo(m_dir.filePath(QStringLiteral("conninfo")));
+        if (!conninfo.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "the server wrote no conninfo";
+            return {};
+        }
+        m_admin = hostdb::ServerPlant::createDatabase(
+            QString::fromUtf8(conninfo.readAll()).trimmed(), QStringLiteral("fault"));
+        hostdb::PlantBuilder plant = hostdb::PlantBuilder::open(plantPath);
+        hostdb::ServerPlant::publish(plant, m_admin);
+        plant.close();
+        return hostdb::ServerPlant::clientConnInfo(m_admin);
+    }
+
+    /// From now on another session holds an exclusive lock on the carcass table, and
+    /// the server is stopped as soon as a session waits for that lock: the next report
+    /// is cut in the middle of its reading. Returns once the lock is held (false when it
+    /// could not be had). When no session waits within a minute the lock is let go.
+    bool stopWhenAReportWaits()
+    {
+        std::promise<bool> locked;
+        std::future<bool> holding = locked.get_future();
+        const QByteArray admin = m_admin.toUtf8() + " connect_timeout=10";
+        const QByteArray stopCommand = "bash '" R10_SOURCE_DIR "/scripts/pgserver.sh' stop '" +
+                                       QFile::encodeName(m_dir.path()) + "' >/dev/null 2>&1";
+        m_stoppedWhileWaiting = false;
+        m_watcher = std::thread([this, admin, stopCommand, locked = std::move(locked)]() mutable {
+            auto run = [](PGconn *c, const char *sql) {
+                PGresult *r = PQexec(c, sql);
+                const ExecStatusType status = PQresultStatus(r);
+                const bool waiting = status == PGRES_TUPLES_OK && PQntuples(r) == 1 &&
+                                     qstrcmp(PQgetvalue(r, 0, 0), "0") != 0;
+                PQclear(r);
+                return status == PGRES_COMMAND_OK || waiting;
+            };
+            PGconn *holder = PQconnectdb(admin.constData());
+            PGconn *watcher = PQconnectdb(admin.constData());
+            const bool ok = PQstatus(holder) == CONNECTION_OK &&
+                            PQstatus(watcher) == CONNECTION_OK && run(holder, "BEGIN") &&
+                            run(holder, "LOCK TABLE korva_pec_dados.registro_abate "
+                                        "IN ACCESS EXCLUSIVE MODE");
+            locked.set_value(ok);
+            bool waited = false;
+            for (int i = 0; ok && !waited && i < 1200; ++i) {
+                waited = run(watcher, "SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND "
+                                      "relation = 'korva_pec_dados.registro_abate'::regclass");
+                if (!waited)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            PQfinish(watcher);
+            if (waited)
+                m_stoppedWhileWaiting = std::system(stopCommand.constData()) == 0;
+            PQfinish(holder);
+        });
+        return holding.get();
+    }
+
+    /// Whether the server was stopped while a report waited (waits for the watcher).
+    bool stoppedWhileAReportWaited()
+    {
+        if (m_watcher.joinable())
+            m_watcher.join();
+        return m_stoppedWhileWaiting;
+    }
+
+private:
+    QString run(const char *action) const
+    {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("bash"), {script, QString::fromLatin1(action), serverDir.path()});
-        const bool finished = p.waitForFinished(120000);
-        return finished && p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAll());
-    };
-    struct Stop
-    {
-        std::function<void()> f;
-        ~Stop() { f(); }
-    } stop{[&] { pgserver("stop"); }};
-    ASSERT_EQ(pgserver("start"), QString());
-    QFile conninfo(serverDir.filePath(QStringLiteral("conninfo")));
-    ASSERT_TRUE(conninfo.open(QIODevice::ReadOnly));
-    const QString admin = hostdb::ServerPlant::createDatabase(
-        QString::fromUtf8(conninfo.readAll()).trimmed(), QStringLiteral("fault"));
-    {
-        hostdb::PlantBuilder plant = hostdb::PlantBuilder::open(m_path);
-        hostdb::ServerPlant::publish(plant, admin);
+        p.start(QStringLiteral("bash"), {QStringLiteral(R10_SOURCE_DIR "/scripts/pgserver.sh"),
+                                         QString::fromLatin1(action), m_dir.path()});
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(10000);
+            return QStringLiteral("pgserver.sh %1 did not finish").arg(QLatin1String(action));
+        }
+        return p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAll());
     }
-    m_target.database = hostdb::ServerPlant::clientConnInfo(admin);
+
+    QTemporaryDir m_dir;
+    QString m_admin;
+    std::thread m_watcher;
+    std::atomic<bool> m_stoppedWhileWaiting{false};
+};
+
+/// What a stopped server says, as PostgreSQL says it: its fast shutdown ends the session.
+bool isTheServersStopMessage(const QString &message)
+{
+    return message.contains(QLatin1String("terminating connection due to administrator command"));
+}
+
+} // namespace
+
+TEST_F(ServerPlantTest, ServerStoppedDuringAReportThenBackAfterAReconnect)
+{
+    OwnServer server;
+    m_target.database = server.startWith(m_path);
+    ASSERT_FALSE(m_target.database.isEmpty());
 
     auto c = session(QStringLiteral("fault"));
     c->open();
@@ -279,22 +396,181 @@ TEST_F(ServerPlantTest, ServerStoppedDuringAReportThenBackAfterAReconnect)
     f.situacao = 2;
     data.OpenRelatorio(f);
     ASSERT_FALSE(data.Q_Relatorio.eof());
-    ASSERT_EQ(pgserver("stop"), QString());
-    try {
+    ASSERT_EQ(server.stop(), QString());
+    const auto detail = [&] {
         data.OpenDetalhe(
             data.Q_Relatorio.fieldByName(QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA")).asFloat(),
             data.Q_Relatorio.fieldByName(QStringLiteral("ID_CAMARA")).asFloat(), f);
+    };
+    try {
+        detail();
         ADD_FAILURE() << "a report on a stopped server";
     } catch (const db::DatabaseError &e) {
         // The database's own message, not a crash or an empty report.
-        EXPECT_FALSE(e.message().isEmpty());
-        std::cout << "Server stopped: " << e.message().toStdString() << std::endl;
+        EXPECT_TRUE(isTheServersStopMessage(e.message())) << e.message().toStdString();
     }
-    ASSERT_EQ(pgserver("start"), QString());
+    // While it is down each statement tries to connect once and says why it cannot,
+    // within the connection's time limit.
+    try {
+        detail();
+        ADD_FAILURE() << "a report on a stopped server";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("Connection refused")))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(c->connected());
+    ASSERT_EQ(server.start(), QString());
     // The lists went with the old session: the report start writes them again.
     writeList(*c, ChaveLote, qint64(1));
     writeList(*c, ChaveProcedencia, QStringLiteral("UE"));
     EXPECT_EQ(reportRows(*c), before);
+}
+
+TEST_F(ServerPlantTest, ServerStoppedDuringAWindowsReportGivesAWarningAndTheWindowGoesOn)
+{
+    OwnServer server;
+    const QString database = server.startWith(m_path);
+    ASSERT_FALSE(database.isEmpty());
+    data::ModuleSettings settings;
+    settings.rolePassword = kRolePassword;
+    settings.driver = m_target.driver;
+    TGlobal_Library library(settings);
+    Global_Library = &library;
+    struct Release
+    {
+        ~Release() { Global_Library = nullptr; }
+    } release;
+    db::ParameterList &params = library.DBXConnection->params();
+    params.setValue(QStringLiteral("Database"), database);
+    params.setValue(QStringLiteral("User_Name"), kUser);
+    params.setValue(QStringLiteral("Password"), kPassword);
+    params.setValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    library.DBXConnection->open();
+
+    F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report(*library.DBXConnection);
+    std::unique_ptr<TF_PesquisaGlobal7Report> picker(F_PesquisaGlobal7Report);
+    auto form = std::make_unique<TF_RMapaRegistroPHV10>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(form->SelectLinha(1));
+    form->cxDateEditDataAbate->setDate(kDay);
+
+    // Clicks "Visualiza"; the pages of the preview (0: none came up) and the texts of
+    // the message boxes, which are answered.
+    const auto visualiza = [&](QStringList &messages) {
+        int pages = 0;
+        r10test::ModalWatch watch([&](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                EXPECT_EQ(box->icon(), QMessageBox::Warning);
+                messages << box->text();
+                box->button(QMessageBox::Ok)->click();
+                return true;
+            }
+            if (auto *preview = qobject_cast<forms::TCF_Preview7 *>(modal)) {
+                pages = preview->ppViewer1->pageCount();
+                preview->reject();
+                return true;
+            }
+            ADD_FAILURE() << "unexpected " << modal->metaObject()->className();
+            modal->close();
+            return true;
+        });
+        QTest::mouseClick(form->B_Visualiza, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watch.done(); }, 60000));
+        return pages;
+    };
+    QStringList messages;
+    const int pages = visualiza(messages);
+    ASSERT_GE(pages, 1);
+    ASSERT_EQ(messages, QStringList());
+
+    ASSERT_TRUE(server.stopWhenAReportWaits());
+    EXPECT_EQ(visualiza(messages), 0);
+    EXPECT_TRUE(server.stoppedWhileAReportWaited());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(isTheServersStopMessage(messages[0])) << messages[0].toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->B_Visualiza->isEnabled());
+
+    // The server is back: the same click reconnects and shows the same report.
+    ASSERT_EQ(server.start(), QString());
+    messages.clear();
+    EXPECT_EQ(visualiza(messages), pages);
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_TRUE(library.DBXConnection->connected());
+}
+
+TEST_F(ServerPlantTest, ServerStoppedDuringABatchExportFailsWithItsMessageThenWorksAgain)
+{
+    OwnServer server;
+    const QString database = server.startWith(m_path);
+    ASSERT_FALSE(database.isEmpty());
+    QFile settings(m_dir.filePath(QStringLiteral("fault.settings")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[role]\npassword=" + kRolePassword.toUtf8() +
+                   "\n[database]\ndriver=" + m_target.driver.toLatin1() + "\n");
+    settings.close();
+    const QByteArray previousSettings = qgetenv("R10_SETTINGS");
+    qputenv("R10_SETTINGS", QFile::encodeName(settings.fileName()));
+    void *module = dlopen(R10_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    struct Unload
+    {
+        void *module;
+        QByteArray settings;
+        ~Unload()
+        {
+            if (module)
+                dlclose(module);
+            qputenv("R10_SETTINGS", settings);
+        }
+    } unload{module, previousSettings};
+    ASSERT_NE(module, nullptr) << dlerror();
+    const auto connect = reinterpret_cast<DBSyncXEProc>(dlsym(module, "DBSyncXE"));
+    const auto generate = reinterpret_cast<Ex_R10GerarPdfProc>(dlsym(module, "Ex_R10GerarPdf"));
+    const auto libExit = reinterpret_cast<LibExitProc>(dlsym(module, "LibExit"));
+    ASSERT_TRUE(connect && generate && libExit);
+    const QByteArray params = ("SERVER NAME=" + database + "\r\nUSER NAME=" + kUser +
+                               "\r\nPASSWORD=" + kPassword + "\r\nDEFAULT COMPANY=1")
+                                  .toLocal8Bit();
+    try {
+        connect(nullptr, nullptr, params.constData());
+    } catch (const std::exception &e) {
+        FAIL() << e.what();
+    }
+
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    // The report of line 1 on the day into `name`, on the connection of DBSyncXE.
+    const auto export_ = [&](const char *name, int &pages, QString &message) {
+        const QByteArray path = QFile::encodeName(out.filePath(QString::fromLatin1(name)));
+        ::R10PdfRequest request{};
+        request.outputPath = path.constData();
+        request.line = 1;
+        request.date = "06/05/2024";
+        char text[1024] = "";
+        pages = -1;
+        const int status = generate(&request, &pages, text, sizeof text);
+        message = QString::fromUtf8(text);
+        return status;
+    };
+    int pages = 0;
+    QString message;
+    ASSERT_EQ(export_("before.pdf", pages, message), R10_PDF_OK) << message.toStdString();
+    const int pagesBefore = pages;
+    ASSERT_GE(pagesBefore, 1);
+
+    ASSERT_TRUE(server.stopWhenAReportWaits());
+    EXPECT_EQ(export_("stopped.pdf", pages, message), R10_PDF_REPORT_ERROR);
+    EXPECT_TRUE(server.stoppedWhileAReportWaited());
+    EXPECT_TRUE(isTheServersStopMessage(message)) << message.toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("before.pdf")})
+        << "no file, complete or not, is left of the failed run";
+
+    ASSERT_EQ(server.start(), QString());
+    EXPECT_EQ(export_("after.pdf", pages, message), R10_PDF_OK) << message.toStdString();
+    EXPECT_EQ(pages, pagesBefore);
+    libExit();
 }
 
 namespace {
