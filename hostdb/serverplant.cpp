@@ -287,7 +287,7 @@ BEGIN
 END $$;
 
 CREATE FUNCTION KORVA.PKG_KORVA__GET_EMPRESA() RETURNS NUMERIC LANGUAGE sql STABLE AS $$
-  SELECT NULLIF(current_setting('r10.empresa', true), '')::NUMERIC
+  SELECT CASE WHEN korva_auth.papel_ativo() THEN NULLIF(current_setting('r10.empresa', true), '')::NUMERIC END
 $$;
 
 CREATE FUNCTION KORVA.PERMISSAO_EMPRESA(CODIGO NUMERIC) RETURNS INTEGER LANGUAGE sql STABLE
@@ -423,6 +423,17 @@ CREATE OPERATOR R10_ORA.= (LEFTARG = TEXT, RIGHTARG = NUMERIC, FUNCTION = R10_OR
 CREATE OPERATOR R10_ORA.= (LEFTARG = NUMERIC, RIGHTARG = TEXT, FUNCTION = R10_ORA.TEXTO_IGUAL);
 CREATE OPERATOR R10_ORA.<> (LEFTARG = TEXT, RIGHTARG = NUMERIC, FUNCTION = R10_ORA.TEXTO_DIFERENTE);
 CREATE OPERATOR R10_ORA.<> (LEFTARG = NUMERIC, RIGHTARG = TEXT, FUNCTION = R10_ORA.TEXTO_DIFERENTE);
+-- Oracle's view of the session's language parameters, open to every session: the
+-- server's defaults until KORVA.SET_NLS_PARAMETERS has run in the session.
+CREATE VIEW R10_ORA.NLS_SESSION_PARAMETERS (PARAMETER, VALUE) AS
+  SELECT p.parametro, CASE WHEN current_setting('r10.nls_date_format', true) = 'DD/MM/YYYY'
+                           THEN p.da_planta ELSE p.do_servidor END
+    FROM (VALUES ('NLS_DATE_FORMAT', 'DD-MON-RR', 'DD/MM/YYYY'),
+                 ('NLS_DATE_LANGUAGE', 'AMERICAN', 'BRAZILIAN PORTUGUESE'),
+                 ('NLS_LANGUAGE', 'AMERICAN', 'BRAZILIAN PORTUGUESE'),
+                 ('NLS_TERRITORY', 'AMERICA', 'BRAZIL'),
+                 ('NLS_NUMERIC_CHARACTERS', '.,', ',.')) AS p(parametro, do_servidor, da_planta);
+GRANT SELECT ON R10_ORA.NLS_SESSION_PARAMETERS TO PUBLIC;
 )SQL";
 
 QString sessionListTable()

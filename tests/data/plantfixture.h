@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hostdb/plantbuilder.h"
+#include "testbackend.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -30,7 +31,9 @@ inline QByteArray pictureFile(const char *format)
 
 /// A small plant database in a temporary folder: the user ANA with the role; companies
 /// 1 (BMP logo), 2 (no logo), 3 (bytes that only begin like a BMP), 12 (JPEG logo),
-/// granted to her; and a module settings file with the role's password.
+/// granted to her; and a module settings file with the role's password and the driver.
+/// On the server backend (testbackend.h) the plant is copied there and the parameter
+/// text and settings name the server.
 class TestPlant
 {
 public:
@@ -51,11 +54,17 @@ public:
         for (double company : {1.0, 2.0, 3.0, 12.0})
             plant.grantCompany(kUser, company);
         plant.close();
+        m_backend = testbackend::target(m_db);
         writeSettings(kRolePassword);
     }
 
     QString dir() const { return m_dir.path(); }
+    /// The plant file (on the server backend: the file its copy was made from).
     QString databasePath() const { return m_db; }
+    /// The connection's "Database" parameter for this run's backend.
+    QString database() const { return m_backend.database; }
+    /// The Qt driver of this run's backend.
+    QString driver() const { return m_backend.driver; }
     QString settingsPath() const { return m_dir.filePath(QStringLiteral("r10report.ini")); }
 
     /// Rewrites the module settings with another role password.
@@ -63,13 +72,14 @@ public:
     {
         QFile f(settingsPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("[role]\npassword=\"" + rolePassword.toUtf8() + "\"\n");
+        f.write("[role]\npassword=\"" + rolePassword.toUtf8() + "\"\n[database]\ndriver=" +
+                driver().toLatin1() + "\n");
     }
 
     /// The host's parameter text for ANA, with a company line unless `company` is null.
     QByteArray parameterText(const char *company = "12", const QString &password = kPassword) const
     {
-        QByteArray text = "SERVER NAME=" + m_db.toLocal8Bit() +
+        QByteArray text = "SERVER NAME=" + database().toLocal8Bit() +
                           "\r\nUSER NAME=" + kUser.toLocal8Bit() +
                           "\r\nPASSWORD=" + password.toLocal8Bit();
         if (company)
@@ -90,6 +100,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_db;
+    testbackend::Target m_backend;
 };
 
 } // namespace testplant

@@ -27,7 +27,7 @@ QVariant currentCompany(db::Connection &connection)
 
 QString dateFormat(db::Connection &connection)
 {
-    return scalar(connection, QStringLiteral("SELECT VALUE FROM temp.NLS_SESSION_PARAMETERS "
+    return scalar(connection, QStringLiteral("SELECT VALUE FROM NLS_SESSION_PARAMETERS "
                                              "WHERE PARAMETER = 'NLS_DATE_FORMAT'"))
         .toString();
 }
@@ -47,9 +47,10 @@ protected:
         settings.rolePassword = rolePassword;
         settings.pdvUser = QStringLiteral("caixa");
         settings.pdvPassword = QStringLiteral("pdv-secret");
+        settings.driver = plant().driver();
         auto lib = std::make_unique<TGlobal_Library>(settings);
         db::ParameterList &p = lib->DBXConnection->params();
-        p.setValue(QStringLiteral("Database"), plant().databasePath());
+        p.setValue(QStringLiteral("Database"), plant().database());
         p.setValue(QStringLiteral("User_Name"), testplant::kUser);
         p.setValue(QStringLiteral("Password"), testplant::kPassword);
         return lib;
@@ -213,7 +214,7 @@ TEST_F(GlobalLibrary, OfflinePointOfSaleGivesTheSecondConnectionThePosAccount)
     EXPECT_EQ(p.value(QStringLiteral("ConnectionName")), QStringLiteral("Oracle (Core Lab)"));
     EXPECT_EQ(p.value(QStringLiteral("LibraryName")), QStringLiteral("dbexpoda.dll"));
     EXPECT_EQ(p.value(QStringLiteral("GetDriverFunc")), QStringLiteral("getSQLDriverORA"));
-    EXPECT_EQ(p.value(QStringLiteral("DATABASE")), plant().databasePath());
+    EXPECT_EQ(p.value(QStringLiteral("DATABASE")), plant().database());
     EXPECT_EQ(p.value(QStringLiteral("USER_NAME")), QStringLiteral("caixa"));
     EXPECT_EQ(p.value(QStringLiteral("PASSWORD")), QStringLiteral("pdv-secret"));
     EXPECT_EQ(p.value(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("3"));

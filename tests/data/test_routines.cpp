@@ -32,9 +32,10 @@ protected:
     {
         data::ModuleSettings settings;
         settings.rolePassword = testplant::kRolePassword;
+        settings.driver = plant().driver();
         m_lib = std::make_unique<TGlobal_Library>(settings);
         db::ParameterList &p = m_lib->DBXConnection->params();
-        p.setValue(QStringLiteral("Database"), plant().databasePath());
+        p.setValue(QStringLiteral("Database"), plant().database());
         p.setValue(QStringLiteral("User_Name"), testplant::kUser);
         p.setValue(QStringLiteral("Password"), testplant::kPassword);
         p.setValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
@@ -47,7 +48,7 @@ protected:
     {
         db::Query q(*m_lib->DBXConnection);
         q.setSql(QStringLiteral("SELECT NUMERO, DATA, CARACTER FROM KORVA.CLAUSULA_IN "
-                                "WHERE CHAVE = :c ORDER BY ROWID"));
+                                "WHERE CHAVE = :c ORDER BY NUMERO, DATA, CARACTER"));
         q.param(QStringLiteral("c")).setInteger(chave);
         q.open();
         std::vector<Row> out;

@@ -241,6 +241,7 @@ TEST_F(ServerPlantTest, LogonFailuresReadAsOraclesAndNoRoleReadsNothing)
                              "SELECT DESCRICAO FROM KORVA_PCP.LINHA_PRODUCAO",
                              "SELECT KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(1) FROM DUAL",
                              "SELECT KORVA.PERMISSAO_EMPRESA(1) FROM DUAL",
+                             "SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL",
                              "SELECT COUNT(*) FROM KORVA_PEC_DADOS.REGISTRO_ABATE",
                              "SELECT COUNT(*) FROM KORVA_AUTH.PAPEL"}) {
         SCOPED_TRACE(text);
