@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/query.h"
+#include "db/statementcache.h"
 #include "hostdb/embeddedserver.h"
 #include "hostdb/plantbuilder.h"
 #include "testbackend.h"
@@ -14,15 +15,21 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <memory>
 #include <sqlite3.h>
 
@@ -120,20 +127,61 @@ private:
 };
 
 /// The text of every statement the connection's database runs while this lives, as
-/// the database received it (after the dialect translation).
+/// the database received it (after the dialect translation). On the file SQLite's
+/// statement trace; on the server libpq's trace of the messages sent, where the driver
+/// prepares a statement once ("PREPARE name AS text") and then runs it by its name.
 class StatementTrace
 {
 public:
-    explicit StatementTrace(db::Connection &connection) : m_handle(connection.sqliteHandle())
+    explicit StatementTrace(db::Connection &connection)
+        : m_handle(connection.sqliteHandle()), m_server(connection.isPostgres())
     {
-        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementTrace::record, this);
+        if (!m_server) {
+            sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementTrace::record, this);
+            return;
+        }
+        const QVariant handle = connection.database().driver()->handle();
+        // The driver hands out libpq's connection under its struct's name.
+        if (qstrcmp(handle.typeName(), "pg_conn*") == 0 ||
+            qstrcmp(handle.typeName(), "PGconn*") == 0)
+            m_pg = *static_cast<PGconn *const *>(handle.constData());
+        m_log = std::tmpfile();
+        if (!m_pg || !m_log) {
+            ADD_FAILURE() << "no trace of the server connection";
+            return;
+        }
+        // Statements prepared before the trace would run by a name it never saw.
+        connection.statementCache().clear();
+        PQtrace(m_pg, m_log);
+        PQsetTraceFlags(m_pg, PQTRACE_SUPPRESS_TIMESTAMPS);
     }
-    ~StatementTrace() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    ~StatementTrace()
+    {
+        if (!m_server)
+            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+        if (m_pg && m_log)
+            PQuntrace(m_pg);
+        if (m_log)
+            std::fclose(m_log);
+    }
     StatementTrace(const StatementTrace &) = delete;
     StatementTrace &operator=(const StatementTrace &) = delete;
 
-    /// The statements that hold `part`.
-    QStringList holding(const QString &part) const { return m_statements.filter(part); }
+    /// The statements that hold `part`, written as Oracle would read it: on the server
+    /// a quoted name in capitals stands for the server's own, in small letters.
+    QStringList holding(const QString &part) const
+    {
+        if (!m_server)
+            return m_statements.filter(part);
+        QString serverPart = part;
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        for (const QRegularExpressionMatch &m : quoted.globalMatch(part)) {
+            const QString name = m.captured(1);
+            if (name == name.toUpper() && name != name.toLower())
+                serverPart.replace(m.captured(0), u'"' + name.toLower() + u'"');
+        }
+        return serverStatements().filter(serverPart);
+    }
 
 private:
     static int record(unsigned, void *context, void *statement, void *)
@@ -143,7 +191,44 @@ private:
         return 0;
     }
 
+    /// Every statement run, from the messages sent ("F <length> Query "<text>"").
+    QStringList serverStatements() const
+    {
+        if (!m_log)
+            return {};
+        std::fflush(m_log);
+        std::rewind(m_log);
+        QByteArray log;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, m_log)) > 0;)
+            log.append(buffer, qsizetype(n));
+        std::fseek(m_log, 0, SEEK_END);
+        static const QRegularExpression message(QStringLiteral(R"re(^F\t\d+\tQuery\t "(.*)"$)re"),
+                                                QRegularExpression::MultilineOption |
+                                                    QRegularExpression::DotMatchesEverythingOption |
+                                                    QRegularExpression::InvertedGreedinessOption);
+        static const QRegularExpression prepare(QStringLiteral(R"(^PREPARE (\w+) AS (.*)$)"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression execute(QStringLiteral(R"(^EXECUTE (\w+)\b)"));
+        QHash<QString, QString> prepared;
+        QStringList statements;
+        for (const QRegularExpressionMatch &m :
+             message.globalMatch(QString::fromUtf8(log) + u'\n')) {
+            const QString text = m.captured(1);
+            if (const auto p = prepare.match(text); p.hasMatch())
+                prepared.insert(p.captured(1), p.captured(2));
+            else if (const auto e = execute.match(text); e.hasMatch())
+                statements.append(prepared.value(e.captured(1)));
+            else
+                statements.append(text);
+        }
+        return statements;
+    }
+
     sqlite3 *m_handle;
+    bool m_server;
+    PGconn *m_pg = nullptr;
+    std::FILE *m_log = nullptr;
     QStringList m_statements;
 };
 
