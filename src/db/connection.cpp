@@ -239,8 +239,11 @@ void Connection::markLost()
 
 void Connection::reconnectIfLost()
 {
+    // Only a statement that failed for it marks the connection lost: one found dead
+    // before a statement could run would be replaced without the session's state (its
+    // list rows among it), and a report under way would go on reading wrong rows.
     if (connected()) {
-        if (!d->lost && !(isPostgres() && postgres::connectionLost(database())))
+        if (!d->lost)
             return;
         close();
     } else if (!d->lost) {

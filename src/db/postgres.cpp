@@ -1,11 +1,7 @@
 #include "db/postgres.h"
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QStringList>
-#include <QVariant>
-
-#include <libpq-fe.h>
 
 namespace db::postgres {
 
@@ -102,22 +98,6 @@ QString logonMessage(const QString &serverMessage)
         serverMessage.contains(QLatin1String("permission denied for database")))
         return QStringLiteral("ORA-01017: invalid username/password; logon denied");
     return serverMessage.trimmed();
-}
-
-bool connectionLost(const QSqlDatabase &database)
-{
-    if (!database.isValid() || !database.driver())
-        return false;
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return false;
-    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
-    if (!connection)
-        return true;
-    // A server that went away is noticed only when its end of the socket is read.
-    if (PQstatus(connection) == CONNECTION_OK)
-        PQconsumeInput(connection);
-    return PQstatus(connection) == CONNECTION_BAD;
 }
 
 bool connectionFailure(const QString &message, const QString &sqlState)

@@ -17,10 +17,6 @@ void configure(QSqlDatabase &database, const QString &connInfo, const QString &u
 /// unknown user (the server does not tell the two apart either), else the server's own.
 QString logonMessage(const QString &serverMessage);
 
-/// Whether the server connection behind an open QPSQL database is lost (server stopped,
-/// network cut): the next statement must connect again.
-bool connectionLost(const QSqlDatabase &database);
-
 /// Whether a statement's error says that the server connection is gone (server shut
 /// down or restarted, connection broken), rather than that the statement failed.
 bool connectionFailure(const QString &message, const QString &sqlState);

@@ -425,6 +425,25 @@ TEST_F(ServerPlantTest, ServerStoppedDuringAReportThenBackAfterAReconnect)
     writeList(*c, ChaveLote, qint64(1));
     writeList(*c, ChaveProcedencia, QStringLiteral("UE"));
     EXPECT_EQ(reportRows(*c), before);
+
+    // Restarted between two statements of a report: the lists went with the session, so
+    // the report must end in the server's message, not go on in a new session without
+    // them.
+    f.filtrarLote = 1;
+    f.filtrarProcedencia = 1;
+    data.OpenRelatorio(f);
+    ASSERT_FALSE(data.Q_Relatorio.eof());
+    ASSERT_EQ(server.stop(), QString());
+    ASSERT_EQ(server.start(), QString());
+    try {
+        detail();
+        ADD_FAILURE() << "the report went on in a new session";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_TRUE(isTheServersStopMessage(e.message())) << e.message().toStdString();
+    }
+    writeList(*c, ChaveLote, qint64(1));
+    writeList(*c, ChaveProcedencia, QStringLiteral("UE"));
+    EXPECT_EQ(reportRows(*c), before);
 }
 
 TEST_F(ServerPlantTest, ServerStoppedDuringAWindowsReportGivesAWarningAndTheWindowGoesOn)
