@@ -647,6 +647,7 @@ TEST_F(ServerPlantTest, PdfOnTheServerReadsAsOnTheFile)
         const QString onServer = hostPdfText(m_dir.path(), QStringLiteral("server"),
                                              m_target.database, QStringLiteral("QPSQL"), options);
         EXPECT_GT(onFile.count(u'\n'), 40);
+        EXPECT_TRUE(onFile.contains(QStringLiteral("Emissão: <data>"))) << "the date was printed";
         EXPECT_EQ(onServer.split(u'\n'), onFile.split(u'\n'));
     }
 }
