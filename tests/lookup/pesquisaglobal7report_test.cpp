@@ -310,7 +310,7 @@ TEST_F(MultiSelection, TheCallersFlagNameReachesTheDatabaseAsOracleFoldsIt)
         dialog->parametrosPesquisa.nomeCampoAtivo = QString::fromUtf8(c.name);
         dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
         EXPECT_FALSE(dialog->Open().has_value());
-        EXPECT_EQ(shown, QStringList({"SIF", "UE", "USA"}));
+        EXPECT_EQ(shown, QStringList({"SIF", "UE", "USA"})) << driver.messages().join('\n').toStdString();
         EXPECT_EQ(trace.holding(QString::fromUtf8(c.condition)).size(), 1)
             << trace.holding(QStringLiteral("AND")).join('\n').toStdString();
     }
