@@ -64,7 +64,10 @@ QString syntaxError(const QString &sql)
     return {};
 }
 
-// Whether SQLite parses the text once its Oracle-only marks are dropped.
+// Whether SQLite parses the text once its Oracle-only marks are dropped. SYSDATE and
+// USER are reserved words in Oracle, values and never names: a number stands in for
+// them, which cannot be a name in SQLite either (so "SELECT A SYSDATE" is refused by
+// both).
 bool plainSqlParses(const QString &text)
 {
     db::sql::Tokens tokens;
@@ -74,6 +77,12 @@ bool plainSqlParses(const QString &text)
         return false;
     }
     std::erase_if(tokens, [](const db::sql::Token &t) { return t.kind == db::sql::Token::OuterMark; });
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const bool dotted = (i > 0 && tokens[i - 1].isSymbol("."))
+                            || (i + 1 < tokens.size() && tokens[i + 1].isSymbol("."));
+        if (!dotted && (tokens[i].isWord("SYSDATE") || tokens[i].isWord("USER")))
+            tokens[i] = db::sql::Token::raw(QStringLiteral("0"));
+    }
     return syntaxError(db::sql::render(tokens, true)).isEmpty();
 }
 

@@ -189,6 +189,11 @@ Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool
         return out;
     }
 
+    // The driver runs one statement per text, as Oracle's does (ORA-00911); a rewrite
+    // must not join the pieces around a ';' into one.
+    for (const Token &t : tokens)
+        if (t.isSymbol(";"))
+            fail(QStringLiteral("More than one statement in one SQL text (';')"));
     if (tokens[0].isWord("DELETE") && tokens.size() > 1 && !tokens[1].isWord("FROM"))
         tokens.insert(tokens.begin() + 1, Token::word(QStringLiteral("FROM")));
     return tokens;

@@ -305,6 +305,9 @@ TEST_F(ServerAdapterTest, UntranslatableTextsFailNamingTheConstruct)
         {"SELECT NVL(1) FROM DUAL", "NVL called with 1 arguments"},
         {"SELECT TO_CHAR(5, 'XX9') FROM DUAL", "number format element"},
         {"SELECT * FROM KORVA_PEC.DIA D WHERE D.ID = (1", "Unbalanced parentheses"},
+        // an outer join would swallow the statement after the ';'
+        {"SELECT A.X FROM T A, U B WHERE A.ID = B.ID(+); DELETE FROM T",
+         "More than one statement in one SQL text"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);
