@@ -120,10 +120,16 @@ private:
 };
 
 /// The text of every statement the connection's database runs while this lives, as
-/// the database received it (after the dialect translation).
+/// the database received it (after the dialect translation). Only the embedded
+/// database reports its statements; see `available`.
 class StatementTrace
 {
 public:
+    static bool available(const db::Connection &connection)
+    {
+        return connection.sqliteHandle() != nullptr;
+    }
+
     explicit StatementTrace(db::Connection &connection) : m_handle(connection.sqliteHandle())
     {
         sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementTrace::record, this);

@@ -283,6 +283,8 @@ TEST_F(MultiSelection, NineDataColumnsWithTheFlagLastOpen)
 
 TEST_F(MultiSelection, TheCallersFlagNameReachesTheDatabaseAsOracleFoldsIt)
 {
+    if (!StatementTrace::available(connection()))
+        GTEST_SKIP() << "the server does not report the statements it runs";
     struct Case
     {
         const char *sql;
