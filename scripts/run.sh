@@ -15,9 +15,13 @@ if [[ ${1:-} == --server ]]; then
   DEMO="$ROOT/out/demo-server"
   bash "$ROOT/scripts/pgserver.sh" start "$ROOT/out/pgserver"
   if [[ ! -f "$DEMO.params" ]]; then
+    # The administrator's password goes through the environment, not the process list.
     ADMIN=$(cat "$ROOT/out/pgserver/conninfo")
+    export PGPASSWORD=${ADMIN##*password=}
+    ADMIN=${ADMIN% password=*}
     psql "$ADMIN" -qc "CREATE DATABASE r10demo" 2>/dev/null || true
     "$ROOT/build/hostdb/r10-plantdb" create "$DEMO" --demo --force --server "${ADMIN/dbname=postgres/dbname=r10demo}"
+    unset PGPASSWORD
   fi
 elif [[ ! -f "$DEMO" ]]; then
   "$ROOT/build/hostdb/r10-plantdb" create "$DEMO" --demo

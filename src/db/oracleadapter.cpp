@@ -959,8 +959,9 @@ Tokens rewriteFunctions(const Tokens &tokens, SqlTarget target)
             requireArgs(name, args, 1, 1);
             append(out, call(server ? QStringLiteral("R10_ORA.TRIM") : QStringLiteral("ORA_TRIM"), args));
         } else {
+            // UPPER and LOWER: Oracle turns a number or a date into text first.
             requireArgs(name, args, 1, 1);
-            append(out, call(server ? name : QStringLiteral("ORA_") + name, args));
+            append(out, call((server ? QStringLiteral("R10_ORA.") : QStringLiteral("ORA_")) + name, args));
         }
     }
     return out;

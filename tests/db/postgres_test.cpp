@@ -49,6 +49,9 @@ TEST(PostgresDialect, SharedRewritesEmitTheServersSpelling)
         {"SELECT SUBSTR(A, 0, 40), TO_CHAR(N), TO_CHAR(N, '00'), TRIM(A) FROM T",
          "SELECT R10_ORA.SUBSTR(A, 0, 40), R10_ORA.TO_CHAR(N), TO_CHAR(N, '00'), R10_ORA.TRIM(A) "
          "FROM T"},
+        // the lookup's search runs UPPER over any column, a number's too
+        {"SELECT * FROM T WHERE UPPER(N) LIKE :P OR LOWER(A) LIKE :P",
+         "SELECT * FROM T WHERE R10_ORA.UPPER(N) LIKE ? OR R10_ORA.LOWER(A) LIKE ?"},
         {"SELECT * FROM T WHERE D = TO_DATE(:DIA, 'DD/MM/YYYY')",
          "SELECT * FROM T WHERE D = R10_ORA.TO_DATE(?, 'DD/MM/YYYY')"},
         {"SELECT SYSDATE, USER FROM DUAL",

@@ -121,22 +121,24 @@ private:
 
 /// The text of every statement the connection's database runs while this lives, as
 /// the database received it (after the dialect translation). Only the embedded
-/// database reports its statements; see `available`.
+/// database can be traced from here: on the server nothing is recorded.
 class StatementTrace
 {
 public:
-    static bool available(const db::Connection &connection)
-    {
-        return connection.sqliteHandle() != nullptr;
-    }
-
     explicit StatementTrace(db::Connection &connection) : m_handle(connection.sqliteHandle())
     {
-        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementTrace::record, this);
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementTrace::record, this);
     }
-    ~StatementTrace() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    ~StatementTrace()
+    {
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+    }
     StatementTrace(const StatementTrace &) = delete;
     StatementTrace &operator=(const StatementTrace &) = delete;
+
+    bool recording() const { return m_handle != nullptr; }
 
     /// The statements that hold `part`.
     QStringList holding(const QString &part) const { return m_statements.filter(part); }

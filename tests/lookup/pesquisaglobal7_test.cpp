@@ -79,8 +79,6 @@ TEST_F(SingleSelection, HiddenRowidIsReturnedAndNotSearchable)
 
 TEST_F(SingleSelection, TheCallersSortColumnReachesTheDatabaseAsOracleFoldsIt)
 {
-    if (!StatementTrace::available(connection()))
-        GTEST_SKIP() << "the server does not report the statements it runs";
     struct Case
     {
         const char *orderField;
