@@ -350,11 +350,21 @@ SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
   l TEXT := korva_auth.lado(lado);
   autorizada BOOLEAN;
+  anotada BOOLEAN;
   resultado VARCHAR;
 BEGIN
-  -- Called for every row of a report: the role check and the list are one statement.
+  -- Called for every row of a report, and most carcasses have no anomaly: the role
+  -- check and that look-up are one statement, the ordered list runs only for the rest.
   SELECT {SESSAO_COM_PAPEL},
-         (SELECT string_agg(x.codigo::TEXT, ',' ORDER BY x.ordem)
+         EXISTS (SELECT 1 FROM korva_pec_dados.historico_anomalia ha WHERE ha.id_registro_abate = registro)
+    INTO autorizada, anotada;
+  IF NOT autorizada THEN
+    RAISE EXCEPTION 'ORA-01031: insufficient privileges';
+  END IF;
+  IF NOT anotada THEN
+    RETURN NULL;
+  END IF;
+  SELECT string_agg(x.codigo::TEXT, ',' ORDER BY x.ordem) INTO resultado
     FROM (SELECT md.codigo,
                  row_number() OVER (ORDER BY ha.data_hora NULLS FIRST, ha.id_historico_anomalia) ordem,
                  row_number() OVER (PARTITION BY md.codigo
@@ -366,11 +376,7 @@ BEGIN
            WHERE ha.id_registro_abate = registro AND pc.sigla = upper(btrim(ponto))
              AND (coalesce(motivo, 0) = 0 OR ha.id_motivo_desclassificacao = motivo)
              AND (l = 'AB' OR ha.banda IS NULL OR ha.banda = l)) x
-   WHERE coalesce(distinto, 0) <> 1 OR x.vez = 1)
-    INTO autorizada, resultado;
-  IF NOT autorizada THEN
-    RAISE EXCEPTION 'ORA-01031: insufficient privileges';
-  END IF;
+   WHERE coalesce(distinto, 0) <> 1 OR x.vez = 1;
   RETURN resultado;
 END $$;
 
