@@ -212,8 +212,20 @@ QString dataSchema(const QString &schemaName)
     return schemaName + QStringLiteral("_DADOS");
 }
 
+// Whether this session passed KORVA_AUTH.SET_ROLE: its row names the backend and the
+// session's mark (a temporary table), so a later session that gets the same process id
+// does not inherit it. Backend start time would tell the same, but reading it
+// (pg_stat_get_activity) costs some 20 microseconds, and the per-row programs of a report
+// check once per call.
+const char *const kSessionHasRole =
+    "EXISTS (SELECT 1 FROM korva_auth.sessao_papel s WHERE s.pid = pg_backend_pid() "
+    "AND s.marca = to_regclass('pg_temp.korva_sessao'))";
+
 // The server's programs. Those that read the plant run with their owner's rights on the
 // data schemas (as Oracle's definer-rights packages do) after checking the role gate.
+// The two a report calls for every row keep their statements' plans for the session
+// (the database plans the module's statements anew on each run, which here would cost
+// more than the call).
 const char *const kFunctions = R"SQL(
 CREATE FUNCTION KORVA_AUTH.PBKDF2_CONFERE(SENHA TEXT, SAL BYTEA, ITERACOES INTEGER, CHAVE BYTEA)
 RETURNS BOOLEAN LANGUAGE plpgsql IMMUTABLE STRICT SET search_path = pg_catalog, korva_auth AS $$
@@ -247,19 +259,23 @@ BEGIN
   IF senha IS NULL OR NOT korva_auth.pbkdf2_confere(senha, p.salt, p.iteracoes, p.hash) THEN
     RAISE EXCEPTION 'ORA-01979: missing or invalid password for role ''%''', nome_papel;
   END IF;
+  -- The session's own mark: a temporary table lives and dies with its session, and no
+  -- other session's table gets its object number until the server's counter wraps.
+  IF to_regclass('pg_temp.korva_sessao') IS NULL THEN
+    CREATE TEMP TABLE korva_sessao ();
+  END IF;
   DELETE FROM korva_auth.sessao_papel s
    WHERE s.pid = pg_backend_pid()
       OR NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.inicio);
-  INSERT INTO korva_auth.sessao_papel (pid, inicio, papel)
-  SELECT pg_backend_pid(), a.backend_start, nome_papel FROM pg_stat_get_activity(pg_backend_pid()) a;
+  INSERT INTO korva_auth.sessao_papel (pid, inicio, marca, papel)
+  SELECT pg_backend_pid(), a.backend_start, to_regclass('pg_temp.korva_sessao'), nome_papel
+    FROM pg_stat_get_activity(pg_backend_pid()) a;
 END $$;
 
 CREATE FUNCTION KORVA_AUTH.PAPEL_ATIVO() RETURNS BOOLEAN
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, korva_auth AS $$
 BEGIN
-  IF EXISTS (SELECT 1 FROM korva_auth.sessao_papel s
-              WHERE s.pid = pg_backend_pid()
-                AND s.inicio = (SELECT a.backend_start FROM pg_stat_get_activity(pg_backend_pid()) a)) THEN
+  IF {SESSAO_COM_PAPEL} THEN
     RETURN TRUE;
   END IF;
   RAISE EXCEPTION 'ORA-01031: insufficient privileges';
@@ -298,14 +314,16 @@ SECURITY DEFINER SET search_path = pg_catalog AS $$
 $$;
 
 CREATE FUNCTION KORVA_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO(REGISTRO NUMERIC, LADO TEXT DEFAULT 'AB')
-RETURNS VARCHAR LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+RETURNS VARCHAR LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
   l TEXT := korva_auth.lado(lado);
+  autorizada BOOLEAN;
   resultado VARCHAR;
 BEGIN
-  PERFORM korva_auth.papel_ativo();
-  IF registro IS NULL THEN RETURN NULL; END IF;
-  SELECT string_agg(d.sigla, '/' ORDER BY d.prioridade NULLS FIRST, d.sigla COLLATE "C") INTO resultado
+  -- Called for every row of a report: the role check and the list are one statement.
+  SELECT {SESSAO_COM_PAPEL},
+         (SELECT string_agg(d.sigla, '/' ORDER BY d.prioridade NULLS FIRST, d.sigla COLLATE "C")
     FROM korva_pec_dados.registro_abate r
     JOIN korva_pec_dados.destino_abate d ON d.ativo = 1 AND d.tipo_destino = 'P'
     LEFT JOIN korva_pec_dados.tipificacao_gado t ON t.id_tipificacao_gado = r.id_tipificacao
@@ -317,19 +335,35 @@ BEGIN
                          ON md.id_motivo_desclassificacao = ha.id_motivo_desclassificacao
                       WHERE ha.id_registro_abate = r.id_registro_abate
                         AND md.id_destino_abate = d.id_destino_abate
-                        AND (l = 'AB' OR ha.banda IS NULL OR ha.banda = l));
+                        AND (l = 'AB' OR ha.banda IS NULL OR ha.banda = l)))
+    INTO autorizada, resultado;
+  IF NOT autorizada THEN
+    RAISE EXCEPTION 'ORA-01031: insufficient privileges';
+  END IF;
   RETURN resultado;
 END $$;
 
 CREATE FUNCTION KORVA_PEC.PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL(
   REGISTRO NUMERIC, PONTO TEXT, MOTIVO NUMERIC, DISTINTO NUMERIC, LADO TEXT)
-RETURNS VARCHAR LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+RETURNS VARCHAR LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog
+SET plan_cache_mode = force_generic_plan AS $$
 DECLARE
   l TEXT := korva_auth.lado(lado);
+  autorizada BOOLEAN;
+  anotada BOOLEAN;
   resultado VARCHAR;
 BEGIN
-  PERFORM korva_auth.papel_ativo();
-  IF registro IS NULL OR ponto IS NULL THEN RETURN NULL; END IF;
+  -- Called for every row of a report, and most carcasses have no anomaly: the role
+  -- check and that look-up are one statement, the ordered list runs only for the rest.
+  SELECT {SESSAO_COM_PAPEL},
+         EXISTS (SELECT 1 FROM korva_pec_dados.historico_anomalia ha WHERE ha.id_registro_abate = registro)
+    INTO autorizada, anotada;
+  IF NOT autorizada THEN
+    RAISE EXCEPTION 'ORA-01031: insufficient privileges';
+  END IF;
+  IF NOT anotada THEN
+    RETURN NULL;
+  END IF;
   SELECT string_agg(x.codigo::TEXT, ',' ORDER BY x.ordem) INTO resultado
     FROM (SELECT md.codigo,
                  row_number() OVER (ORDER BY ha.data_hora NULLS FIRST, ha.id_historico_anomalia) ordem,
@@ -496,8 +530,7 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
         "CREATE TABLE KORVA_AUTH.PAPEL_USUARIO (USUARIO VARCHAR(30), PAPEL VARCHAR(30), PRIMARY "
         "KEY (USUARIO, PAPEL));"
         "CREATE TABLE KORVA_AUTH.SESSAO_PAPEL (PID INTEGER PRIMARY KEY, INICIO TIMESTAMPTZ NOT "
-        "NULL, "
-        "PAPEL VARCHAR(30) NOT NULL)"));
+        "NULL, MARCA OID NOT NULL, PAPEL VARCHAR(30) NOT NULL)"));
 
     // Tables, then rows (from the file, so both backends hold the same plant), then indexes.
     QStringList indexes;
@@ -551,7 +584,9 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
                     "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
                     "CREATE ROLE %2 NOLOGIN; END IF; END $$")
                     .arg(QLatin1String(kRole), role));
-    server.exec(QString::fromUtf8(kFunctions));
+    server.exec(
+        QString::fromUtf8(kFunctions)
+            .replace(QStringLiteral("{SESSAO_COM_PAPEL}"), QString::fromUtf8(kSessionHasRole)));
     server.exec(QString::fromUtf8(kOracleFunctions));
     server.exec(QStringLiteral(
         "REVOKE ALL ON ALL FUNCTIONS IN SCHEMA KORVA_AUTH FROM PUBLIC; "
@@ -577,9 +612,20 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
     const QString database = server.scalar(QStringLiteral("SELECT current_database()"));
     server.exec(
         QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(quoteIdentifier(database)));
-    // The report joins eleven tables in one block: let the planner order all of them.
-    server.exec(QStringLiteral("ALTER DATABASE %1 SET join_collapse_limit = 16; "
-                               "ALTER DATABASE %1 SET from_collapse_limit = 16; "
+    // The outer-joined report queries reach the server as JOIN chains in the order they
+    // name their tables, the table that the opening's key selects first. Their
+    // statements are prepared once and run for every opening with a plan made without
+    // the values: the filter switches ("(:F = 1 AND ...) OR :F = 0") then look so
+    // selective that a reordering planner starts from a whole table (a lot table scan
+    // and 35,000 weighings for 80 readings). Keeping the written order gives the plan
+    // that starts from the opening, and plans an eleven-table chain in a few
+    // milliseconds instead of hundreds. Comma-separated FROM lists are still ordered
+    // by the planner.
+    // A plan made without the values is never the better one for these statements: the
+    // report's header query, run a sixth time in a session, took seconds instead of
+    // milliseconds with it. Each run plans with its values (a few milliseconds).
+    server.exec(QStringLiteral("ALTER DATABASE %1 SET join_collapse_limit = 1; "
+                               "ALTER DATABASE %1 SET plan_cache_mode = force_custom_plan; "
                                // The comparison operators of R10_ORA apply without a schema.
                                "ALTER DATABASE %1 SET search_path = \"$user\", public, r10_ora")
                     .arg(quoteIdentifier(database)));
