@@ -626,6 +626,12 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, boo
     // milliseconds with it. Each run plans with its values (a few milliseconds).
     server.exec(QStringLiteral("ALTER DATABASE %1 SET join_collapse_limit = 1; "
                                "ALTER DATABASE %1 SET plan_cache_mode = force_custom_plan; "
+                               // A day's rows are read from memory: an index probe per
+                               // carcass costs less than hashing the whole slaughter
+                               // table (the header query of a day: 116 ms instead of 215).
+                               "ALTER DATABASE %1 SET random_page_cost = 1.0; "
+                               "ALTER DATABASE %1 SET cpu_tuple_cost = 0.03; "
+                               "ALTER DATABASE %1 SET effective_cache_size = '4GB'; "
                                // The comparison operators of R10_ORA apply without a schema.
                                "ALTER DATABASE %1 SET search_path = \"$user\", public, r10_ora")
                     .arg(quoteIdentifier(database)));

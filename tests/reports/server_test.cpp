@@ -168,6 +168,7 @@ TEST_F(ServerPlantTest, TwentySessionsAtOnceEachReportOnlyItsOwnLists)
     std::vector<std::thread> threads;
     for (int k = 0; k < kSessions; ++k) {
         threads.emplace_back([&, k] {
+            bool counted = false;
             try {
                 auto c = session(QStringLiteral("s%1").arg(k));
                 c->open();
@@ -175,6 +176,7 @@ TEST_F(ServerPlantTest, TwentySessionsAtOnceEachReportOnlyItsOwnLists)
                 writeList(*c, ChaveProcedencia, QString::fromLatin1(kSiglas[k % 3]));
                 R10Data data(*c);
                 data.AddContagem(ChaveContagemAnomalias, QStringLiteral("%1").arg(900 + k), 1);
+                counted = true;
                 written.count_down();
                 written.wait(); // every session's lists are in before any report runs
                 for (int run = 0; run < 2; ++run)
@@ -188,7 +190,8 @@ TEST_F(ServerPlantTest, TwentySessionsAtOnceEachReportOnlyItsOwnLists)
                     errors[size_t(k)] = QStringLiteral("tally of another session seen");
             } catch (const std::exception &e) {
                 errors[size_t(k)] = QString::fromLocal8Bit(e.what());
-                written.count_down();
+                if (!counted)
+                    written.count_down();
             }
         });
     }
