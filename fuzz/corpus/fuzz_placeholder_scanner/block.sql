@@ -1,0 +1,1 @@
+BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); X := 1; END;

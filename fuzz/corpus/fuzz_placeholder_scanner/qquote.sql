@@ -1,0 +1,1 @@
+SELECT q'{a'b}', :p FROM DUAL@link
