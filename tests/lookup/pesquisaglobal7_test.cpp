@@ -18,10 +18,6 @@ class SingleSelection : public PlantTest
 protected:
     void SetUp() override
     {
-        // Every case here reads Oracle's ROWID, which the server's plant does not have
-        // (its tables are behind views); the adapter refuses it by name there.
-        if (testbackend::onServer())
-            GTEST_SKIP() << "ROWID: file backend only";
         PlantTest::SetUp();
         dialog = std::make_unique<TF_PesquisaGlobal7>(connection());
     }
@@ -44,11 +40,22 @@ protected:
         QTest::keyClick(dialog->Word_Search, Qt::Key_Return);
     }
 
+    // The server's plant has no ROWID (its tables are behind views, and the adapter
+    // refuses the word by name): the key, named ROWID, stands in for it, so the
+    // dialog's handling of that column is tried on both backends.
+    static QString rowidColumn()
+    {
+        return testbackend::onServer() ? QStringLiteral("d.id_destino_abate")
+                                       : QStringLiteral("ROWID");
+    }
+
     std::unique_ptr<TF_PesquisaGlobal7> dialog;
     const QString destinations =
-        QStringLiteral("select ROWID, d.sigla SIGLA, d.descricao DESCRICAO, "
+        QStringLiteral("select %1, d.sigla SIGLA, d.descricao DESCRICAO, "
                        "d.classificacao_rastreabilidade CLASSE "
-                       "from korva_pec.destino_abate d where d.tipo_destino = 'P'");
+                       "from korva_pec.destino_abate d where d.tipo_destino = 'P'")
+            .arg(testbackend::onServer() ? rowidColumn() + QStringLiteral(" \"ROWID\"")
+                                         : rowidColumn());
 };
 
 TEST_F(SingleSelection, HiddenRowidIsReturnedAndNotSearchable)
@@ -73,7 +80,8 @@ TEST_F(SingleSelection, HiddenRowidIsReturnedAndNotSearchable)
     EXPECT_TRUE(rowidHidden);
     EXPECT_EQ(
         rowid.toString(),
-        column(QStringLiteral("select ROWID from korva_pec.destino_abate where sigla = 'RUS'"))
+        column(QStringLiteral("select %1 from korva_pec.destino_abate d where d.sigla = 'RUS'")
+                   .arg(rowidColumn()))
             .value(0));
 }
 
