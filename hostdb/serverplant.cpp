@@ -46,16 +46,15 @@ public:
 
     void exec(const QString &sql, const QStringList &values = {})
     {
+        // A null text is SQL's NULL. The vector does not grow after reserve(), so the
+        // pointers into its texts stay valid.
         std::vector<QByteArray> bytes;
+        bytes.reserve(size_t(values.size()));
         std::vector<const char *> pointers;
         for (const QString &v : values) {
             bytes.push_back(v.toUtf8());
             pointers.push_back(v.isNull() ? nullptr : bytes.back().constData());
         }
-        // Re-point after the vector stopped growing.
-        for (size_t i = 0, k = 0; i < size_t(values.size()); ++i)
-            if (!values[int(i)].isNull())
-                pointers[i] = bytes[k++].constData();
         PGresult *result = values.isEmpty()
                                ? PQexec(m_conn, sql.toUtf8().constData())
                                : PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()),
@@ -198,11 +197,6 @@ QString scramVerifier(const QByteArray &salt, int iterations, const QByteArray &
         .arg(iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(storedKey.toBase64()),
              QString::fromLatin1(serverKey.toBase64()));
-}
-
-QStringList plantSchemas()
-{
-    return schemaNames();
 }
 
 // Where the rows of a plant schema are kept; the schema itself holds views of them that
@@ -503,7 +497,7 @@ QString serverDdl(const QString &oracleDdl)
 void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo, bool replace)
 {
     AdminSession server(adminConnInfo);
-    const QStringList schemas = plantSchemas();
+    const QStringList schemas = schemaNames();
     QStringList ownSchemas =
         schemas + QStringList{QStringLiteral("KORVA_AUTH"), QStringLiteral("R10_ORA")};
     for (const QString &schemaName : schemas)

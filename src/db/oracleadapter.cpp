@@ -875,6 +875,11 @@ void requireArgs(const QString &name, const std::vector<Tokens> &args, size_t mi
 Tokens rewriteFunctions(const Tokens &tokens, SqlTarget target)
 {
     const bool server = target == SqlTarget::Postgres;
+    // The helper that gives a built-in Oracle's meaning: registered with SQLite as
+    // ORA_NAME, created on the server as R10_ORA.NAME.
+    auto oracleHelper = [server](const QString &name) {
+        return (server ? QStringLiteral("R10_ORA.") : QStringLiteral("ORA_")) + name;
+    };
     Tokens out;
     const int n = int(tokens.size());
     for (int i = 0; i < n; ++i) {
@@ -943,30 +948,28 @@ Tokens rewriteFunctions(const Tokens &tokens, SqlTarget target)
             append(out, c);
         } else if (name == QLatin1String("SUBSTR")) {
             requireArgs(name, args, 2, 3);
-            append(out, call(server ? QStringLiteral("R10_ORA.SUBSTR") : QStringLiteral("ORA_SUBSTR"), args));
+            append(out, call(oracleHelper(name), args));
         } else if (name == QLatin1String("TO_CHAR")) {
             requireArgs(name, args, 1, 2);
             // The server's own TO_CHAR with a format follows Oracle's elements.
-            append(out, call(!server ? QStringLiteral("ORA_TO_CHAR")
-                             : args.size() == 1 ? QStringLiteral("R10_ORA.TO_CHAR") : QStringLiteral("TO_CHAR"),
-                             args));
+            append(out, call(server && args.size() == 2 ? name : oracleHelper(name), args));
         } else if (name == QLatin1String("TO_DATE")) {
             requireArgs(name, args, 1, 2);
-            append(out, call(server ? QStringLiteral("R10_ORA.TO_DATE") : QStringLiteral("ORA_TO_DATE"), args));
+            append(out, call(oracleHelper(name), args));
         } else if (name == QLatin1String("TO_NUMBER")) {
             requireArgs(name, args, 1, 1);
-            append(out, call(server ? QStringLiteral("R10_ORA.TO_NUMBER") : QStringLiteral("ORA_TO_NUMBER"), args));
+            append(out, call(oracleHelper(name), args));
         } else if (name == QLatin1String("TRIM")) {
             for (const Tokens &a : args)
                 for (const Token &x : a)
                     if (x.isWord("FROM") || x.isWord("LEADING") || x.isWord("TRAILING") || x.isWord("BOTH"))
                         fail(QStringLiteral("TRIM with LEADING, TRAILING, BOTH or FROM is not supported"));
             requireArgs(name, args, 1, 1);
-            append(out, call(server ? QStringLiteral("R10_ORA.TRIM") : QStringLiteral("ORA_TRIM"), args));
+            append(out, call(oracleHelper(name), args));
         } else {
             // UPPER and LOWER: Oracle turns a number or a date into text first.
             requireArgs(name, args, 1, 1);
-            append(out, call((server ? QStringLiteral("R10_ORA.") : QStringLiteral("ORA_")) + name, args));
+            append(out, call(oracleHelper(name), args));
         }
     }
     return out;

@@ -315,12 +315,8 @@ static Run runStatement(Connection &connection, const QString &text, std::vector
             connection.database().driver()->hasFeature(QSqlDriver::NamedPlaceholders);
         const QString sent =
             named || sensitive ? text : scanner.replaced([](int) { return QStringLiteral("?"); });
-        run.ownQuery = std::make_unique<QSqlQuery>(connection.database());
+        run.ownQuery = connection.statementCache().preparedOnce(sent, run.statement);
         run.query = run.ownQuery.get();
-        run.query->setForwardOnly(true);
-        run.query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        if (!run.query->prepare(sent))
-            throw DatabaseError(databaseMessage(run.query->lastError()), run.statement);
         // Qt scans the text for ':name' and '?' itself, blind to comments and to
         // Oracle's q'[...]' quoting. Where it would change the text, or count a slot
         // the server does not see, values would go to the wrong placeholders: refuse.
