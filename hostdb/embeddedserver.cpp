@@ -1,6 +1,6 @@
 #include "hostdb/embeddedserver.h"
 
-#include "hostdb/serverplant.h"
+#include "hostdb/servercatalog.h"
 
 #include "db/errors.h"
 #include "db/oraclefunctions.h"

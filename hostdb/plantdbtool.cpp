@@ -35,6 +35,7 @@ const char *const kUsage =
     "  r10-plantdb create PATH [--demo] [--scale N] [--seed S] [--heads N] [--force]\n"
     "                          [--user NAME] [--password P] [--role-password P]\n"
     "                          [--kdf-iterations N] [--server CONNINFO]\n"
+    "                          [--connection-limit N]\n"
     "  r10-plantdb demo-date PATH\n"
     "  r10-plantdb attach-sql PATH\n"
     "\n"
@@ -50,6 +51,8 @@ const char *const kUsage =
     "            With --server the plant goes into that PostgreSQL database instead (a\n"
     "            libpq connection string naming a role that may create roles and\n"
     "            schemas); PATH then names only PATH.params and PATH.settings.\n"
+    "            --connection-limit caps the sessions each plant login may hold at once\n"
+    "            on the server (default 32).\n"
     "demo-date   prints the slaughter day with the most pH readings (dd/mm/yyyy).\n"
     "attach-sql  prints the ATTACH statements that open every schema in the sqlite3 shell.\n";
 
@@ -121,6 +124,10 @@ int create(const QCommandLineParser &parser, const QString &path)
     hostdb::CreateOptions options;
     options.overwrite = parser.isSet(QStringLiteral("force"));
     options.kdfIterations = positiveOption(parser, QStringLiteral("kdf-iterations"), options.kdfIterations);
+    hostdb::PublishOptions publishOptions;
+    publishOptions.replace = options.overwrite;
+    publishOptions.connectionLimit =
+        positiveOption(parser, QStringLiteral("connection-limit"), publishOptions.connectionLimit);
     hostdb::DemoOptions demoOptions;
     demoOptions.scale = positiveOption(parser, QStringLiteral("scale"), demoOptions.scale);
     demoOptions.headPerLineDay = positiveOption(parser, QStringLiteral("heads"), demoOptions.headPerLineDay);
@@ -153,7 +160,7 @@ int create(const QCommandLineParser &parser, const QString &path)
     if (demo)
         summary = hostdb::generateDemo(plant, demoOptions);
     if (!server.isEmpty()) {
-        hostdb::ServerPlant::publish(plant, server, options.overwrite);
+        hostdb::ServerPlant::publish(plant, server, publishOptions);
         plant.close();
         if (demo)
             hostdb::writeServerConnectionFiles(path, hostdb::ServerPlant::clientConnInfo(server), account,
@@ -239,6 +246,8 @@ int main(int argc, char **argv)
          QStringLiteral("N")},
         {QStringLiteral("server"), QStringLiteral("Build the plant in this PostgreSQL database."),
          QStringLiteral("CONNINFO")},
+        {QStringLiteral("connection-limit"),
+         QStringLiteral("Sessions at once per plant login on the server (32)."), QStringLiteral("N")},
     });
     if (!parser.parse(app.arguments())) {
         err() << parser.errorText() << "\n" << kUsage;

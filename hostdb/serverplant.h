@@ -7,18 +7,28 @@
 
 namespace hostdb {
 
+struct PublishOptions
+{
+    bool replace = false;     ///< replace a plant already in the database
+    int connectionLimit = 32; ///< sessions at once per plant login
+};
+
 /// Publishes a plant database on a PostgreSQL 15 server: the same schemas, tables,
 /// indexes and rows as the embedded file it is given (so the two backends hold the same
 /// plant, row for row), the stored programs as server functions, the users as login
 /// roles with their passwords, the application role KORVA_USER behind its password, and
-/// read-only grants. See hostdb/README.md, "The plant on a server".
+/// read-only grants.
+/// The SQL it runs is in hostdb/server/*.sql. See hostdb/README.md, "The plant on a server".
 class ServerPlant
 {
 public:
     /// adminConnInfo: a libpq connection string naming the database to fill and a role
-    /// that may create roles and schemas there. Existing plant schemas in that database
-    /// are replaced only with `replace`, else refused.
-    static void publish(PlantBuilder &plant, const QString &adminConnInfo, bool replace = false);
+    /// that may create roles and schemas there (a superuser, for the cross-session
+    /// settings). Existing plant schemas in that database are replaced only with
+    /// options.replace, else refused. The plant's data and programs belong to the
+    /// NOLOGIN role R10_DONO, never to the publisher.
+    static void publish(PlantBuilder &plant, const QString &adminConnInfo,
+                        const PublishOptions &options = {});
 
     /// The connection string a workstation uses: the administrator's without its user
     /// and password (the host supplies those).
@@ -36,13 +46,5 @@ public:
     /// tables behind the role-gated views: fixtures that change rows.
     static void execOnPlant(const QString &adminConnInfo, const QString &sql);
 };
-
-/// Installs the server catalogue that lets the data access layer translate for a plant
-/// on a server (stored program names, the per-session list table). Idempotent.
-void installServerCatalog();
-
-/// The server-side DDL of a statement of hostdb::schema (Oracle's declared types):
-/// NUMERIC for NUMBER, VARCHAR for VARCHAR2, TIMESTAMP(0) for DATE, BYTEA for BLOB.
-QString serverDdl(const QString &oracleDdl);
 
 } // namespace hostdb

@@ -101,8 +101,9 @@ Token programToken(const QString &qualifiedName, const AdapterContext &context)
 }
 
 // Enabling a role with its password. The embedded server takes both as literals of a
-// statement that is never cached or shown; a server gets them as bound values, so that
-// neither its statement log nor its error messages can hold the password.
+// statement that is never cached or shown. A server gets neither: the layer asks it for
+// a challenge and sends a proof (KORVA_AUTH.SET_ROLE(role, nonce, proof)); the role and
+// the password stay with the layer as leading values.
 Tokens setRoleCall(const QString &role, const QString &password, const AdapterContext &context,
                    QVariantList *leading)
 {
@@ -112,7 +113,8 @@ Tokens setRoleCall(const QString &role, const QString &password, const AdapterCo
         *leading = {role, password};
         return {Token::word(QStringLiteral("SELECT")), Token::raw(QStringLiteral("KORVA_AUTH.SET_ROLE")),
                 Token::symbol(QStringLiteral("(")), Token::raw(QStringLiteral("?")), Token::symbol(QStringLiteral(",")),
-                Token::raw(QStringLiteral("?")), Token::symbol(QStringLiteral(")"))};
+                Token::raw(QStringLiteral("?")), Token::symbol(QStringLiteral(",")), Token::raw(QStringLiteral("?")),
+                Token::symbol(QStringLiteral(")"))};
     }
     return {Token::word(QStringLiteral("SELECT")), Token::quoted(QStringLiteral("SET_ROLE")), Token::symbol(QStringLiteral("(")),
             Token{Token::String, role}, Token::symbol(QStringLiteral(",")), Token{Token::String, password},
@@ -1130,10 +1132,12 @@ Translation translateOracle(const QString &oracleText, const AdapterContext &con
             if (password.isEmpty())
                 fail(QStringLiteral("SET ROLE without a password"));
             result.sql = render(setRoleCall(name, password, context, &result.leadingValues), true);
+            result.roleChallenge = onServer(context);
             return result;
         }
         Tokens tokens = tokenize(oracleText);
         tokens = rewriteStatement(tokens, context, &result.sensitive, &result.leadingValues);
+        result.roleChallenge = result.sensitive && onServer(context);
         tokens = rewriteNames(tokens, context);
         tokens = rewriteOuterJoins(tokens, context.target);
         tokens = rewriteConcat(tokens, context.target);

@@ -33,6 +33,10 @@ struct Translation
     /// the role's name and password travel so, never inside the statement text.
     QVariantList leadingValues;
     bool sensitive = false; ///< carries a secret (a role password): never show the text
+    /// On a server: the role is enabled by challenge and proof. leadingValues hold the
+    /// role and the password, which the layer turns into a proof; only the proof is
+    /// bound, to the last placeholder of sql (after the role and the nonce).
+    bool roleChallenge = false;
 };
 
 /// The server function that stands for an Oracle stored program: a package's routine

@@ -6,6 +6,7 @@
 #include "db/oraclefunctions.h"
 #include "db/placeholderscanner.h"
 #include "db/postgres.h"
+#include "db/rolechallenge.h"
 #include "db/statementcache.h"
 
 #include <QSqlDriver>
@@ -271,6 +272,59 @@ struct Run
 
 } // namespace
 
+// Runs a statement of the layer's own, reporting a failure as the layer does.
+static void execChecked(Connection &connection, QSqlQuery &query, const QString &statement)
+{
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        const QString message = databaseMessage(error);
+        query.finish();
+        if (connection.isPostgres() && postgres::connectionFailure(message, error.nativeErrorCode()))
+            connection.markLost();
+        throw DatabaseError(message, statement);
+    }
+}
+
+// The role on a server: a challenge, then the proof computed here from the password.
+// The password stays in this process; the server sees the proof, good once.
+static void enableRoleByProof(Connection &connection, const Translation &translation, Run &run)
+{
+    const QString role = translation.leadingValues.value(0).toString();
+    const QString password = translation.leadingValues.value(1).toString();
+    const QString nonce = postgres::clientNonce();
+    postgres::RoleChallenge challenge;
+    {
+        std::unique_ptr<QSqlQuery> ask = connection.statementCache().preparedOnce(
+            QStringLiteral("SELECT NONCE, SAL, ITERACOES FROM KORVA_AUTH.DESAFIO_PAPEL(?, ?)"),
+            run.statement);
+        ask->bindValue(0, role);
+        ask->bindValue(1, nonce);
+        execChecked(connection, *ask, run.statement);
+        if (ask->next()) {
+            challenge.nonce = ask->value(0).toString();
+            challenge.salt = QByteArray::fromBase64(ask->value(1).toString().toLatin1());
+            challenge.iterations = ask->value(2).toInt();
+        }
+        ask->finish();
+    }
+    // The nonce must be ours, extended by the server, or the proof would answer another's.
+    if (!challenge.nonce.startsWith(nonce) || challenge.nonce.size() <= nonce.size())
+        throw DatabaseError(QStringLiteral("The server's challenge for the role %1 is not valid").arg(role),
+                            run.statement);
+    run.ownQuery = connection.statementCache().preparedOnce(translation.sql, run.statement);
+    run.query = run.ownQuery.get();
+    run.query->bindValue(0, role);
+    run.query->bindValue(1, challenge.nonce);
+    run.query->bindValue(2, postgres::roleProof(role, password, challenge));
+    execChecked(connection, *run.query, run.statement);
+    const bool enabled = run.query->next() && run.query->value(0).toBool();
+    run.query->finish();
+    if (!enabled)
+        throw DatabaseError(
+            QStringLiteral("ORA-01979: missing or invalid password for role '%1'").arg(role),
+            run.statement);
+}
+
 static Run runStatement(Connection &connection, const QString &text, std::vector<std::unique_ptr<Param>> &params)
 {
     Run run;
@@ -293,6 +347,11 @@ static Run runStatement(Connection &connection, const QString &text, std::vector
 
     if (connection.translates()) {
         const Translation translation = connection.translate(text);
+        if (translation.roleChallenge) {
+            run.statement = QStringLiteral("SET ROLE ***");
+            enableRoleByProof(connection, translation, run);
+            return run;
+        }
         if (translation.sensitive) {
             run.statement = QStringLiteral("SET ROLE ***");
             run.ownQuery = connection.statementCache().preparedOnce(translation.sql, run.statement);
@@ -332,14 +391,7 @@ static Run runStatement(Connection &connection, const QString &text, std::vector
         for (int i = 0; i < int(found.size()); ++i)
             run.query->bindValue(i, find(found[size_t(i)].name).value());
     }
-    if (!run.query->exec()) {
-        const QSqlError error = run.query->lastError();
-        const QString message = databaseMessage(error);
-        run.query->finish();
-        if (connection.isPostgres() && postgres::connectionFailure(message, error.nativeErrorCode()))
-            connection.markLost();
-        throw DatabaseError(message, run.statement);
-    }
+    execChecked(connection, *run.query, run.statement);
     return run;
 }
 

@@ -92,12 +92,14 @@ TEST(PostgresDialect, SharedRewritesEmitTheServersSpelling)
     }
 }
 
-TEST(PostgresDialect, RolePasswordIsBoundNeverWritten)
+TEST(PostgresDialect, RolePasswordStaysWithTheLayerForTheProof)
 {
     const db::Translation t = db::translateOracle(
         QStringLiteral("SET ROLE KORVA_USER IDENTIFIED BY \"S3cr3t pw\""), serverContext());
     EXPECT_TRUE(t.sensitive);
-    EXPECT_EQ(t.sql, QStringLiteral("SELECT KORVA_AUTH.SET_ROLE (?, ?)"));
+    EXPECT_TRUE(t.roleChallenge);
+    // Role, nonce and proof: the password has no placeholder of its own.
+    EXPECT_EQ(t.sql, QStringLiteral("SELECT KORVA_AUTH.SET_ROLE (?, ?, ?)"));
     EXPECT_FALSE(t.sql.contains(QLatin1String("S3cr3t")));
     EXPECT_EQ(t.leadingValues,
               (QVariantList{QStringLiteral("KORVA_USER"), QStringLiteral("S3cr3t pw")}));

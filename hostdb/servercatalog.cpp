@@ -1,0 +1,64 @@
+#include "hostdb/servercatalog.h"
+
+#include "db/connection.h"
+#include "hostdb/plantsession.h"
+#include "hostdb/schema.h"
+
+#include <QRegularExpression>
+
+namespace hostdb {
+
+QString serverDdl(const QString &oracleDdl)
+{
+    QString ddl = oracleDdl;
+    static const QRegularExpression number(QStringLiteral(R"(\bNUMBER\b)"));
+    static const QRegularExpression varchar(QStringLiteral(R"(\bVARCHAR2\b)"));
+    static const QRegularExpression date(QStringLiteral(R"(\bDATE\b)"));
+    static const QRegularExpression blob(QStringLiteral(R"(\bBLOB\b)"));
+    static const QRegularExpression temp(QStringLiteral(R"(\btemp\.)"));
+    ddl.replace(number, QStringLiteral("NUMERIC"));
+    ddl.replace(varchar, QStringLiteral("VARCHAR"));
+    ddl.replace(date, QStringLiteral("TIMESTAMP(0)"));
+    ddl.replace(blob, QStringLiteral("BYTEA"));
+    ddl.replace(temp, QString());
+    return ddl;
+}
+
+namespace {
+
+class PostgresCatalog : public db::ServerCatalog
+{
+public:
+    QStringList storedPrograms() const override
+    {
+        // The embedded server's programs; those of a package or schema exist as server
+        // functions (SET_ROLE and USER are spelled by the adapter itself).
+        QStringList names;
+        for (const QString &name : PlantSession::storedProgramNames())
+            if (name.contains(QLatin1Char('.')) && !names.contains(name))
+                names << name;
+        return names;
+    }
+    QString redirectTable(const QString &qualifiedUpperName) const override
+    {
+        // The list-filter table is a temporary table of each session: private to it,
+        // kept across commits, gone with the session.
+        if (qualifiedUpperName == QLatin1String("KORVA.CLAUSULA_IN"))
+            return QStringLiteral("PG_TEMP.CLAUSULA_IN");
+        return {};
+    }
+    QStringList sessionStatements() const override
+    {
+        return serverDdl(schema::sessionListTableDdl()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+};
+
+} // namespace
+
+void installServerCatalog()
+{
+    if (!std::dynamic_pointer_cast<PostgresCatalog>(db::serverCatalog()))
+        db::setServerCatalog(std::make_shared<PostgresCatalog>());
+}
+
+} // namespace hostdb
