@@ -63,7 +63,8 @@ int positiveOption(const QCommandLineParser &parser, const QString &name, int fa
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
     if (!ok || value < 1)
-        throw hostdb::PlantError(QStringLiteral("--%1 needs a whole number of at least 1").arg(name));
+        throw hostdb::PlantError(
+            QStringLiteral("--%1 needs a whole number of at least 1").arg(name));
     return value;
 }
 
@@ -112,25 +113,28 @@ int create(const QCommandLineParser &parser, const QString &path)
     const bool demo = parser.isSet(QStringLiteral("demo"));
     hostdb::PlantAccount account;
     account.userName = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
-                       : demo ? hostdb::DemoDefaults::userName()
-                              : QString();
+                       : demo                               ? hostdb::DemoDefaults::userName()
+                                                            : QString();
     if (account.userName.isEmpty())
         throw hostdb::PlantError(QStringLiteral("--user is required without --demo"));
     account.password = secret(parser, QStringLiteral("password"), "R10_PLANTDB_PASSWORD",
                               hostdb::DemoDefaults::password(), demo);
-    account.rolePassword = secret(parser, QStringLiteral("role-password"), "R10_PLANTDB_ROLE_PASSWORD",
-                                  hostdb::DemoDefaults::rolePassword(), demo);
+    account.rolePassword =
+        secret(parser, QStringLiteral("role-password"), "R10_PLANTDB_ROLE_PASSWORD",
+               hostdb::DemoDefaults::rolePassword(), demo);
 
     hostdb::CreateOptions options;
     options.overwrite = parser.isSet(QStringLiteral("force"));
-    options.kdfIterations = positiveOption(parser, QStringLiteral("kdf-iterations"), options.kdfIterations);
+    options.kdfIterations =
+        positiveOption(parser, QStringLiteral("kdf-iterations"), options.kdfIterations);
     hostdb::PublishOptions publishOptions;
     publishOptions.replace = options.overwrite;
     publishOptions.connectionLimit =
         positiveOption(parser, QStringLiteral("connection-limit"), publishOptions.connectionLimit);
     hostdb::DemoOptions demoOptions;
     demoOptions.scale = positiveOption(parser, QStringLiteral("scale"), demoOptions.scale);
-    demoOptions.headPerLineDay = positiveOption(parser, QStringLiteral("heads"), demoOptions.headPerLineDay);
+    demoOptions.headPerLineDay =
+        positiveOption(parser, QStringLiteral("heads"), demoOptions.headPerLineDay);
     if (parser.isSet(QStringLiteral("seed"))) {
         bool ok = false;
         demoOptions.seed = parser.value(QStringLiteral("seed")).toUInt(&ok);
@@ -148,11 +152,13 @@ int create(const QCommandLineParser &parser, const QString &path)
         throw hostdb::PlantError(QStringLiteral("Cannot create a temporary folder"));
     hostdb::PlantBuilder plant = [&] {
         try {
-            return hostdb::PlantBuilder::create(filePath, account, server.isEmpty() ? options
-                                                : hostdb::CreateOptions{true, options.kdfIterations});
+            return hostdb::PlantBuilder::create(
+                filePath, account,
+                server.isEmpty() ? options : hostdb::CreateOptions{true, options.kdfIterations});
         } catch (const hostdb::PlantError &error) {
             if (!options.overwrite && error.message().endsWith(QLatin1String("already exists")))
-                throw hostdb::PlantError(error.message() + QStringLiteral(" (use --force to replace it)"));
+                throw hostdb::PlantError(error.message() +
+                                         QStringLiteral(" (use --force to replace it)"));
             throw;
         }
     }();
@@ -163,21 +169,23 @@ int create(const QCommandLineParser &parser, const QString &path)
         hostdb::ServerPlant::publish(plant, server, publishOptions);
         plant.close();
         if (demo)
-            hostdb::writeServerConnectionFiles(path, hostdb::ServerPlant::clientConnInfo(server), account,
-                                               hostdb::DemoDefaults::defaultCompany());
+            hostdb::writeServerConnectionFiles(path, hostdb::ServerPlant::clientConnInfo(server),
+                                               account, hostdb::DemoDefaults::defaultCompany());
     }
     if (!demo) {
-        out() << "Created the plant database " << (server.isEmpty() ? plant.path() : QStringLiteral("on the server"))
-              << " for user " << account.userName.toUpper() << Qt::endl;
+        out() << "Created the plant database "
+              << (server.isEmpty() ? plant.path() : QStringLiteral("on the server")) << " for user "
+              << account.userName.toUpper() << Qt::endl;
         return 0;
     }
     if (server.isEmpty()) {
         plant.close();
         hostdb::writeConnectionFiles(path, account, hostdb::DemoDefaults::defaultCompany());
     }
-    out() << "Created the demo plant " << (server.isEmpty() ? QFileInfo(path).absoluteFilePath()
-                                                            : QStringLiteral("on the server")) << ": "
-          << summary.companies << " companies, " << summary.lines << " production lines, "
+    out() << "Created the demo plant "
+          << (server.isEmpty() ? QFileInfo(path).absoluteFilePath()
+                               : QStringLiteral("on the server"))
+          << ": " << summary.companies << " companies, " << summary.lines << " production lines, "
           << summary.openings << " chamber openings, " << summary.carcasses << " carcasses, "
           << summary.readings << " pH readings; busiest day "
           << summary.busiestDay.toString(QStringLiteral("dd/MM/yyyy")) << " ("
@@ -226,7 +234,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("r10-plantdb"));
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, demo-date or attach-sql"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("create, demo-date or attach-sql"));
     parser.addPositionalArgument(QStringLiteral("path"), QStringLiteral("the plant database file"));
     parser.addOptions({
         {QStringLiteral("demo"), QStringLiteral("Fill the deterministic demo plant.")},
@@ -247,7 +256,8 @@ int main(int argc, char **argv)
         {QStringLiteral("server"), QStringLiteral("Build the plant in this PostgreSQL database."),
          QStringLiteral("CONNINFO")},
         {QStringLiteral("connection-limit"),
-         QStringLiteral("Sessions at once per plant login on the server (32)."), QStringLiteral("N")},
+         QStringLiteral("Sessions at once per plant login on the server (32)."),
+         QStringLiteral("N")},
     });
     if (!parser.parse(app.arguments())) {
         err() << parser.errorText() << "\n" << kUsage;

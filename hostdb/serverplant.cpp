@@ -289,7 +289,8 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
                 .scalar(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1"),
                         {QLatin1String(name)})
                 .isEmpty())
-            server.exec(QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(quoteIdentifier(QLatin1String(name))));
+            server.exec(
+                QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(quoteIdentifier(QLatin1String(name))));
     }
     // The owner of the plant's data and programs can do nothing else: whatever took over
     // one of its programs would hold the plant, not the server.

@@ -111,13 +111,19 @@ Tokens setRoleCall(const QString &role, const QString &password, const AdapterCo
         if (!leading)
             fail(QStringLiteral("SET ROLE cannot be translated here"));
         *leading = {role, password};
-        return {Token::word(QStringLiteral("SELECT")), Token::raw(QStringLiteral("KORVA_AUTH.SET_ROLE")),
-                Token::symbol(QStringLiteral("(")), Token::raw(QStringLiteral("?")), Token::symbol(QStringLiteral(",")),
-                Token::raw(QStringLiteral("?")), Token::symbol(QStringLiteral(",")), Token::raw(QStringLiteral("?")),
+        return {Token::word(QStringLiteral("SELECT")),
+                Token::raw(QStringLiteral("KORVA_AUTH.SET_ROLE")),
+                Token::symbol(QStringLiteral("(")),
+                Token::raw(QStringLiteral("?")),
+                Token::symbol(QStringLiteral(",")),
+                Token::raw(QStringLiteral("?")),
+                Token::symbol(QStringLiteral(",")),
+                Token::raw(QStringLiteral("?")),
                 Token::symbol(QStringLiteral(")"))};
     }
-    return {Token::word(QStringLiteral("SELECT")), Token::quoted(QStringLiteral("SET_ROLE")), Token::symbol(QStringLiteral("(")),
-            Token{Token::String, role}, Token::symbol(QStringLiteral(",")), Token{Token::String, password},
+    return {Token::word(QStringLiteral("SELECT")), Token::quoted(QStringLiteral("SET_ROLE")),
+            Token::symbol(QStringLiteral("(")),    Token{Token::String, role},
+            Token::symbol(QStringLiteral(",")),    Token{Token::String, password},
             Token::symbol(QStringLiteral(")"))};
 }
 
@@ -125,10 +131,12 @@ Tokens setRoleCall(const QString &role, const QString &password, const AdapterCo
 
 // ------------------------------------------------------------------ statement forms
 
-Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool *sensitive, QVariantList *leading)
+Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool *sensitive,
+                        QVariantList *leading)
 {
     Tokens tokens = input;
-    while (!tokens.empty() && tokens.back().isSymbol(";") && !(tokens.size() >= 2 && tokens[tokens.size() - 2].isWord("END")))
+    while (!tokens.empty() && tokens.back().isSymbol(";") &&
+           !(tokens.size() >= 2 && tokens[tokens.size() - 2].isWord("END")))
         tokens.pop_back();
     if (tokens.empty())
         fail(QStringLiteral("Empty SQL text"));
@@ -136,9 +144,10 @@ Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool
     if (tokens[0].isWord("SET") && tokens.size() > 1 && tokens[1].isWord("ROLE")) {
         if (sensitive)
             *sensitive = true;
-        if (tokens.size() != 6 || !isName(tokens[2]) || !tokens[3].isWord("IDENTIFIED") || !tokens[4].isWord("BY")
-            || !(isName(tokens[5]) || tokens[5].kind == Token::String))
-            fail(QStringLiteral("Unsupported form of SET ROLE: only SET ROLE role IDENTIFIED BY password"));
+        if (tokens.size() != 6 || !isName(tokens[2]) || !tokens[3].isWord("IDENTIFIED") ||
+            !tokens[4].isWord("BY") || !(isName(tokens[5]) || tokens[5].kind == Token::String))
+            fail(QStringLiteral(
+                "Unsupported form of SET ROLE: only SET ROLE role IDENTIFIED BY password"));
         return setRoleCall(nameText(tokens[2]), tokens[5].text, context, leading);
     }
 
@@ -158,7 +167,8 @@ Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool
                 ++i;
                 continue;
             }
-            if (tokens[i].isWord("NULL") && i + 1 <= end && (tokens[i + 1].isSymbol(";") || i + 1 == end)) {
+            if (tokens[i].isWord("NULL") && i + 1 <= end &&
+                (tokens[i + 1].isSymbol(";") || i + 1 == end)) {
                 ++i;
                 continue;
             }
@@ -166,7 +176,8 @@ Tokens rewriteStatement(const Tokens &input, const AdapterContext &context, bool
             const int length = chainLength(tokens, i, &parts);
             const QString name = parts.join(QLatin1Char('.'));
             const int after = i + length;
-            if (length == 0 || (after < end && !tokens[after].isSymbol("(") && !tokens[after].isSymbol(";")))
+            if (length == 0 ||
+                (after < end && !tokens[after].isSymbol("(") && !tokens[after].isSymbol(";")))
                 fail(QStringLiteral("Anonymous blocks may only call stored procedures"));
             if (!context.storedPrograms.contains(name, Qt::CaseInsensitive))
                 fail(QStringLiteral("Stored program %1 does not exist").arg(name));
@@ -245,13 +256,15 @@ Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context)
         if (parts.size() >= 2 && call && !(!out.empty() && out.back().isWord("INTO")))
             fail(QStringLiteral("Stored program %1 does not exist").arg(name));
         if (parts.size() == 1 && t.kind == Token::Word && !call) {
-            const bool afterFrom = !out.empty() && (out.back().isWord("FROM") || out.back().isSymbol(","));
+            const bool afterFrom =
+                !out.empty() && (out.back().isWord("FROM") || out.back().isSymbol(","));
             if (t.isWord("SYSDATE")) {
                 // The server's local time without a time zone, whole seconds, as Oracle's DATE.
                 if (onServer(context))
                     out.push_back(Token::raw(QStringLiteral("LOCALTIMESTAMP(0)")));
                 else
-                    append(out, {Token::word(QStringLiteral("R10_SYSDATE")), Token::symbol(QStringLiteral("(")),
+                    append(out, {Token::word(QStringLiteral("R10_SYSDATE")),
+                                 Token::symbol(QStringLiteral("(")),
                                  Token::symbol(QStringLiteral(")"))});
                 continue;
             }
@@ -260,12 +273,14 @@ Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context)
                 if (onServer(context))
                     out.push_back(Token::raw(QStringLiteral("CAST(SESSION_USER AS VARCHAR)")));
                 else
-                    append(out, {Token::quoted(QStringLiteral("USER")), Token::symbol(QStringLiteral("(")),
+                    append(out, {Token::quoted(QStringLiteral("USER")),
+                                 Token::symbol(QStringLiteral("(")),
                                  Token::symbol(QStringLiteral(")"))});
                 continue;
             }
             if (t.isWord("DUAL") && afterFrom) {
-                append(out, {Token::raw(QStringLiteral("(SELECT 'X' AS DUMMY)")), Token::word(QStringLiteral("DUAL"))});
+                append(out, {Token::raw(QStringLiteral("(SELECT 'X' AS DUMMY)")),
+                             Token::word(QStringLiteral("DUAL"))});
                 continue;
             }
         }
@@ -287,7 +302,8 @@ bool isSetOperator(const Token &t)
 
 bool startsSubquery(const Tokens &tokens, int open)
 {
-    return open + 1 < int(tokens.size()) && (tokens[open + 1].isWord("SELECT") || tokens[open + 1].isWord("WITH"));
+    return open + 1 < int(tokens.size()) &&
+           (tokens[open + 1].isWord("SELECT") || tokens[open + 1].isWord("WITH"));
 }
 
 // Whether tokens hold a (+) outside nested subqueries.
@@ -332,8 +348,8 @@ bool hasWordOutsideSubqueries(const Tokens &tokens, const char *word)
 void splitConjuncts(const Tokens &tokens, std::vector<Tokens> &out)
 {
     const int n = int(tokens.size());
-    if (n >= 2 && tokens[0].isSymbol("(") && closeOf(tokens, 0) == n - 1 && !startsSubquery(tokens, 0)
-        && !hasTopLevelWord(tokens, 1, n - 1, "OR")) {
+    if (n >= 2 && tokens[0].isSymbol("(") && closeOf(tokens, 0) == n - 1 &&
+        !startsSubquery(tokens, 0) && !hasTopLevelWord(tokens, 1, n - 1, "OR")) {
         splitConjuncts(slice(tokens, 1, n - 1), out);
         return;
     }
@@ -354,7 +370,8 @@ void splitConjuncts(const Tokens &tokens, std::vector<Tokens> &out)
                 continue;
             }
             const Tokens part = slice(tokens, start, i);
-            if (part.size() >= 2 && part.front().isSymbol("(") && hasMark(part, 0, int(part.size())))
+            if (part.size() >= 2 && part.front().isSymbol("(") &&
+                hasMark(part, 0, int(part.size())))
                 splitConjuncts(part, out);
             else
                 out.push_back(part);
@@ -410,14 +427,15 @@ Tokens rewriteBlock(const Tokens &block, SqlTarget target)
             from = i;
         else if (t.isWord("WHERE") && where < 0)
             where = i;
-        else if (where >= 0 && (t.isWord("GROUP") || t.isWord("ORDER") || t.isWord("HAVING") || t.isWord("CONNECT")
-                                || t.isWord("START"))) {
+        else if (where >= 0 && (t.isWord("GROUP") || t.isWord("ORDER") || t.isWord("HAVING") ||
+                                t.isWord("CONNECT") || t.isWord("START"))) {
             whereEnd = i;
             break;
         }
     }
     if (from < 0 || where < 0 || hasMark(block, 0, where) || hasMark(block, whereEnd, n))
-        fail(QStringLiteral("Outer-join mark (+) outside the WHERE clause of a comma join is not supported"));
+        fail(QStringLiteral(
+            "Outer-join mark (+) outside the WHERE clause of a comma join is not supported"));
 
     std::vector<FromItem> items;
     int start = from + 1;
@@ -473,10 +491,12 @@ Tokens rewriteBlock(const Tokens &block, SqlTarget target)
                 if (item >= 0)
                     (markedRef ? marked : referenced).insert(item);
                 else if (markedRef)
-                    fail(QStringLiteral("Outer-join mark (+) on %1, which names no table of the FROM clause")
+                    fail(QStringLiteral(
+                             "Outer-join mark (+) on %1, which names no table of the FROM clause")
                              .arg(parts.join(QLatin1Char('.'))));
             } else if (markedRef) {
-                fail(QStringLiteral("Outer-join mark (+) on the unqualified column %1 is not supported")
+                fail(QStringLiteral(
+                         "Outer-join mark (+) on the unqualified column %1 is not supported")
                          .arg(parts.join(QLatin1Char('.'))));
             }
             if (markedRef)
@@ -484,7 +504,8 @@ Tokens rewriteBlock(const Tokens &block, SqlTarget target)
             j = after - 1;
         }
         if (marked.size() != 1)
-            fail(QStringLiteral("Outer-join marks (+) on columns of more than one table in one condition"));
+            fail(QStringLiteral(
+                "Outer-join marks (+) on columns of more than one table in one condition"));
         const int inner = *marked.begin();
         referenced.remove(inner);
         items[inner].inner = true;
@@ -500,7 +521,8 @@ Tokens rewriteBlock(const Tokens &block, SqlTarget target)
         // In standard SQL a JOIN binds tighter than a comma, so an ON could not name the
         // tables before the comma; CROSS JOIN keeps them all in reach.
         if (!fromTokens.empty() && target == SqlTarget::Postgres)
-            append(fromTokens, {Token::word(QStringLiteral("CROSS")), Token::word(QStringLiteral("JOIN"))});
+            append(fromTokens,
+                   {Token::word(QStringLiteral("CROSS")), Token::word(QStringLiteral("JOIN"))});
         else if (!fromTokens.empty())
             fromTokens.push_back(Token::symbol(QStringLiteral(",")));
         append(fromTokens, items[k].tokens);
@@ -529,7 +551,8 @@ Tokens rewriteBlock(const Tokens &block, SqlTarget target)
             break;
         if (next < 0)
             fail(QStringLiteral("Outer joins (+) that depend on each other in a circle"));
-        append(fromTokens, {Token::word(QStringLiteral("LEFT")), Token::word(QStringLiteral("JOIN"))});
+        append(fromTokens,
+               {Token::word(QStringLiteral("LEFT")), Token::word(QStringLiteral("JOIN"))});
         append(fromTokens, items[next].tokens);
         fromTokens.push_back(Token::word(QStringLiteral("ON")));
         bool first = true;
@@ -632,18 +655,22 @@ namespace {
 const QSet<QString> &boundaryWords()
 {
     static const QSet<QString> words = {
-        QStringLiteral("SELECT"), QStringLiteral("DISTINCT"), QStringLiteral("UNIQUE"), QStringLiteral("ALL"),
-        QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("AND"), QStringLiteral("OR"),
-        QStringLiteral("NOT"), QStringLiteral("AS"), QStringLiteral("IS"), QStringLiteral("IN"),
-        QStringLiteral("LIKE"), QStringLiteral("ESCAPE"), QStringLiteral("BETWEEN"), QStringLiteral("EXISTS"),
-        QStringLiteral("WHEN"), QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("END"),
-        QStringLiteral("GROUP"), QStringLiteral("BY"), QStringLiteral("ORDER"), QStringLiteral("HAVING"),
-        QStringLiteral("UNION"), QStringLiteral("INTERSECT"), QStringLiteral("MINUS"), QStringLiteral("EXCEPT"),
-        QStringLiteral("ASC"), QStringLiteral("DESC"), QStringLiteral("ON"), QStringLiteral("JOIN"),
-        QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("INNER"), QStringLiteral("OUTER"),
-        QStringLiteral("FULL"), QStringLiteral("CROSS"), QStringLiteral("SET"), QStringLiteral("VALUES"),
-        QStringLiteral("INTO"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
-        QStringLiteral("OVER"), QStringLiteral("PARTITION"), QStringLiteral("NULLS"), QStringLiteral("WITH"),
+        QStringLiteral("SELECT"),    QStringLiteral("DISTINCT"),  QStringLiteral("UNIQUE"),
+        QStringLiteral("ALL"),       QStringLiteral("FROM"),      QStringLiteral("WHERE"),
+        QStringLiteral("AND"),       QStringLiteral("OR"),        QStringLiteral("NOT"),
+        QStringLiteral("AS"),        QStringLiteral("IS"),        QStringLiteral("IN"),
+        QStringLiteral("LIKE"),      QStringLiteral("ESCAPE"),    QStringLiteral("BETWEEN"),
+        QStringLiteral("EXISTS"),    QStringLiteral("WHEN"),      QStringLiteral("THEN"),
+        QStringLiteral("ELSE"),      QStringLiteral("END"),       QStringLiteral("GROUP"),
+        QStringLiteral("BY"),        QStringLiteral("ORDER"),     QStringLiteral("HAVING"),
+        QStringLiteral("UNION"),     QStringLiteral("INTERSECT"), QStringLiteral("MINUS"),
+        QStringLiteral("EXCEPT"),    QStringLiteral("ASC"),       QStringLiteral("DESC"),
+        QStringLiteral("ON"),        QStringLiteral("JOIN"),      QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"),     QStringLiteral("INNER"),     QStringLiteral("OUTER"),
+        QStringLiteral("FULL"),      QStringLiteral("CROSS"),     QStringLiteral("SET"),
+        QStringLiteral("VALUES"),    QStringLiteral("INTO"),      QStringLiteral("INSERT"),
+        QStringLiteral("UPDATE"),    QStringLiteral("DELETE"),    QStringLiteral("OVER"),
+        QStringLiteral("PARTITION"), QStringLiteral("NULLS"),     QStringLiteral("WITH"),
     };
     return words;
 }
@@ -711,7 +738,8 @@ Tokens emitSegment(const std::vector<Unit> &units, SqlTarget target)
         }
         call.push_back(Token::symbol(QStringLiteral(")")));
         if (server) {
-            Tokens nullIf{Token::word(QStringLiteral("NULLIF")), Token::symbol(QStringLiteral("("))};
+            Tokens nullIf{Token::word(QStringLiteral("NULLIF")),
+                          Token::symbol(QStringLiteral("("))};
             append(nullIf, call);
             // Raw: the empty text itself, which the later rewrite of '' into NULL must not touch.
             append(nullIf, {Token::symbol(QStringLiteral(",")), Token::raw(QStringLiteral("''")),
@@ -802,9 +830,12 @@ Tokens concatLevel(const Tokens &tokens, SqlTarget target)
                 units.push_back({lastIsOperand() ? Unit::Additive : Unit::Sign, {t}});
             } else if (t.text == QLatin1String("/") && lastIsOperand()) {
                 // SQLite divides integers as integers; Oracle's NUMBER does not.
-                units.push_back({Unit::Multiply, {Token::symbol(QStringLiteral("*")), Token::raw(QStringLiteral("1.0")),
-                                                  Token::symbol(QStringLiteral("/"))}});
-            } else if (t.text == QLatin1String("*") || t.text == QLatin1String("/") || t.text == QLatin1String("%")) {
+                units.push_back(
+                    {Unit::Multiply,
+                     {Token::symbol(QStringLiteral("*")), Token::raw(QStringLiteral("1.0")),
+                      Token::symbol(QStringLiteral("/"))}});
+            } else if (t.text == QLatin1String("*") || t.text == QLatin1String("/") ||
+                       t.text == QLatin1String("%")) {
                 units.push_back({lastIsOperand() ? Unit::Multiply : Unit::Operand, {t}});
             } else {
                 units.push_back({Unit::Boundary, {t}});
@@ -890,16 +921,18 @@ Tokens rewriteFunctions(const Tokens &tokens, SqlTarget target)
             out.push_back(Token::word(QStringLiteral("EXCEPT")));
             continue;
         }
-        const bool isCall = t.kind == Token::Word && i + 1 < n && tokens[i + 1].isSymbol("(") && !precededByDot(tokens, i);
+        const bool isCall = t.kind == Token::Word && i + 1 < n && tokens[i + 1].isSymbol("(") &&
+                            !precededByDot(tokens, i);
         if (!isCall) {
             out.push_back(t);
             continue;
         }
         const QString name = t.upper();
         static const QSet<QString> handled = {
-            QStringLiteral("DECODE"), QStringLiteral("NVL"), QStringLiteral("NVL2"), QStringLiteral("SUBSTR"),
-            QStringLiteral("TO_CHAR"), QStringLiteral("TO_DATE"), QStringLiteral("TO_NUMBER"), QStringLiteral("TRIM"),
-            QStringLiteral("UPPER"), QStringLiteral("LOWER"),
+            QStringLiteral("DECODE"),    QStringLiteral("NVL"),     QStringLiteral("NVL2"),
+            QStringLiteral("SUBSTR"),    QStringLiteral("TO_CHAR"), QStringLiteral("TO_DATE"),
+            QStringLiteral("TO_NUMBER"), QStringLiteral("TRIM"),    QStringLiteral("UPPER"),
+            QStringLiteral("LOWER"),
         };
         if (!handled.contains(name)) {
             out.push_back(t);
@@ -920,8 +953,10 @@ Tokens rewriteFunctions(const Tokens &tokens, SqlTarget target)
                 c.push_back(Token::word(QStringLiteral("WHEN")));
                 append(c, wrap(args[0]));
                 if (server)
-                    append(c, {Token::word(QStringLiteral("IS")), Token::word(QStringLiteral("NOT")),
-                               Token::word(QStringLiteral("DISTINCT")), Token::word(QStringLiteral("FROM"))});
+                    append(c,
+                           {Token::word(QStringLiteral("IS")), Token::word(QStringLiteral("NOT")),
+                            Token::word(QStringLiteral("DISTINCT")),
+                            Token::word(QStringLiteral("FROM"))});
                 else
                     c.push_back(Token::word(QStringLiteral("IS")));
                 append(c, wrap(args[k]));
@@ -964,8 +999,10 @@ Tokens rewriteFunctions(const Tokens &tokens, SqlTarget target)
         } else if (name == QLatin1String("TRIM")) {
             for (const Tokens &a : args)
                 for (const Token &x : a)
-                    if (x.isWord("FROM") || x.isWord("LEADING") || x.isWord("TRAILING") || x.isWord("BOTH"))
-                        fail(QStringLiteral("TRIM with LEADING, TRAILING, BOTH or FROM is not supported"));
+                    if (x.isWord("FROM") || x.isWord("LEADING") || x.isWord("TRAILING") ||
+                        x.isWord("BOTH"))
+                        fail(QStringLiteral(
+                            "TRIM with LEADING, TRAILING, BOTH or FROM is not supported"));
             requireArgs(name, args, 1, 1);
             append(out, call(oracleHelper(name), args));
         } else {
@@ -983,9 +1020,10 @@ namespace {
 
 bool isComparison(const Token &t)
 {
-    return t.kind == Token::Symbol
-           && (t.text == u'=' || t.text == QLatin1String("<>") || t.text == QLatin1String("!=") || t.text == u'<'
-               || t.text == u'>' || t.text == QLatin1String("<=") || t.text == QLatin1String(">="));
+    return t.kind == Token::Symbol &&
+           (t.text == u'=' || t.text == QLatin1String("<>") || t.text == QLatin1String("!=") ||
+            t.text == u'<' || t.text == u'>' || t.text == QLatin1String("<=") ||
+            t.text == QLatin1String(">="));
 }
 
 } // namespace
@@ -1006,9 +1044,10 @@ Tokens rewriteLiterals(const Tokens &tokens)
         const QRegularExpressionMatch m = dayMonthYear.match(t.text);
         if (!m.hasMatch())
             continue;
-        const bool compared = (i > 0 && (isComparison(tokens[i - 1]) || tokens[i - 1].isWord("BETWEEN")))
-                              || (i + 1 < n && isComparison(tokens[i + 1]))
-                              || (i > 2 && tokens[i - 1].isWord("AND") && tokens[i - 3].isWord("BETWEEN"));
+        const bool compared =
+            (i > 0 && (isComparison(tokens[i - 1]) || tokens[i - 1].isWord("BETWEEN"))) ||
+            (i + 1 < n && isComparison(tokens[i + 1])) ||
+            (i > 2 && tokens[i - 1].isWord("AND") && tokens[i - 3].isWord("BETWEEN"));
         const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
         if (compared && date.isValid())
             t.text = date.toString(QStringLiteral("yyyy-MM-dd"));
@@ -1024,12 +1063,14 @@ namespace {
 bool endsFromItem(const Token &t)
 {
     static const QSet<QString> words = {
-        QStringLiteral("WHERE"), QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("HAVING"),
-        QStringLiteral("UNION"), QStringLiteral("INTERSECT"), QStringLiteral("MINUS"), QStringLiteral("EXCEPT"),
-        QStringLiteral("JOIN"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("INNER"),
-        QStringLiteral("FULL"), QStringLiteral("CROSS"), QStringLiteral("ON"), QStringLiteral("CONNECT"),
-        QStringLiteral("START"), QStringLiteral("FETCH"), QStringLiteral("OFFSET"), QStringLiteral("FOR"),
-        QStringLiteral("LIMIT"), QStringLiteral("WINDOW"),
+        QStringLiteral("WHERE"),   QStringLiteral("GROUP"),  QStringLiteral("ORDER"),
+        QStringLiteral("HAVING"),  QStringLiteral("UNION"),  QStringLiteral("INTERSECT"),
+        QStringLiteral("MINUS"),   QStringLiteral("EXCEPT"), QStringLiteral("JOIN"),
+        QStringLiteral("LEFT"),    QStringLiteral("RIGHT"),  QStringLiteral("INNER"),
+        QStringLiteral("FULL"),    QStringLiteral("CROSS"),  QStringLiteral("ON"),
+        QStringLiteral("CONNECT"), QStringLiteral("START"),  QStringLiteral("FETCH"),
+        QStringLiteral("OFFSET"),  QStringLiteral("FOR"),    QStringLiteral("LIMIT"),
+        QStringLiteral("WINDOW"),
     };
     return t.kind == Token::Symbol || (t.kind == Token::Word && words.contains(t.upper()));
 }
@@ -1043,8 +1084,8 @@ Tokens aliasLevel(const Tokens &tokens, int &serial)
         const Token &t = tokens[i];
         if (t.isWord("FROM")) {
             inFrom = true;
-        } else if (t.isWord("WHERE") || t.isWord("GROUP") || t.isWord("ORDER") || t.isWord("HAVING")
-                   || isSetOperator(t) || t.isWord("SELECT")) {
+        } else if (t.isWord("WHERE") || t.isWord("GROUP") || t.isWord("ORDER") ||
+                   t.isWord("HAVING") || isSetOperator(t) || t.isWord("SELECT")) {
             inFrom = false;
         }
         if (!t.isSymbol("(")) {
@@ -1052,8 +1093,9 @@ Tokens aliasLevel(const Tokens &tokens, int &serial)
             continue;
         }
         const int close = closeOf(tokens, i);
-        const bool derived = inFrom && startsSubquery(tokens, i) && !out.empty()
-                             && (out.back().isWord("FROM") || out.back().isSymbol(",") || out.back().isWord("JOIN"));
+        const bool derived =
+            inFrom && startsSubquery(tokens, i) && !out.empty() &&
+            (out.back().isWord("FROM") || out.back().isSymbol(",") || out.back().isWord("JOIN"));
         out.push_back(t);
         append(out, aliasLevel(slice(tokens, i + 1, close), serial));
         out.push_back(tokens[close]);
@@ -1125,8 +1167,9 @@ Translation translateOracle(const QString &oracleText, const AdapterContext &con
             result.sensitive = true;
             QString name = role.captured(1);
             QString password = role.captured(2);
-            name = name.size() > 1 && name.startsWith(u'"') && name.endsWith(u'"') ? name.mid(1, name.size() - 2)
-                                                                                    : name.toUpper();
+            name = name.size() > 1 && name.startsWith(u'"') && name.endsWith(u'"')
+                       ? name.mid(1, name.size() - 2)
+                       : name.toUpper();
             if (password.size() > 1 && password.startsWith(u'"') && password.endsWith(u'"'))
                 password = password.mid(1, password.size() - 2);
             if (password.isEmpty())
@@ -1152,11 +1195,13 @@ Translation translateOracle(const QString &oracleText, const AdapterContext &con
         }
         for (const Token &t : tokens)
             if (t.kind == Token::OuterMark)
-                fail(QStringLiteral("Outer-join mark (+) outside the WHERE clause of a comma join is not supported"));
+                fail(QStringLiteral("Outer-join mark (+) outside the WHERE clause of a comma join "
+                                    "is not supported"));
         result.sql = render(tokens, true);
         result.parameters = parameterOccurrences(tokens);
     } catch (const DatabaseError &e) {
-        throw DatabaseError(e.message(), result.sensitive ? QStringLiteral("SET ROLE ***") : oracleText);
+        throw DatabaseError(e.message(),
+                            result.sensitive ? QStringLiteral("SET ROLE ***") : oracleText);
     }
     return result;
 }

@@ -27,8 +27,9 @@ struct AdapterContext
 /// An Oracle text made ready for the target.
 struct Translation
 {
-    QString sql;            ///< with positional placeholders
-    QStringList parameters; ///< parameter name of each placeholder after the leading values, in order
+    QString sql; ///< with positional placeholders
+    QStringList
+        parameters; ///< parameter name of each placeholder after the leading values, in order
     /// Values bound to the first placeholders, before the named parameters: on a server
     /// the role's name and password travel so, never inside the statement text.
     QVariantList leadingValues;
@@ -50,8 +51,8 @@ namespace sql {
 
 /// SET ROLE r IDENTIFIED BY p, BEGIN call; ... END;, DELETE without FROM, a final ';'.
 /// On a server the role's name and password go to *leading (bound values), not the text.
-Tokens rewriteStatement(const Tokens &tokens, const AdapterContext &context, bool *sensitive = nullptr,
-                        QVariantList *leading = nullptr);
+Tokens rewriteStatement(const Tokens &tokens, const AdapterContext &context,
+                        bool *sensitive = nullptr, QVariantList *leading = nullptr);
 /// Stored programs (with or without parentheses), redirected tables, SYSDATE, USER, DUAL.
 Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context);
 /// (+) marks in the WHERE of comma joins become LEFT JOIN ... ON.

@@ -87,7 +87,8 @@ void Param::setValue(const QVariant &value)
     case QMetaType::ULongLong: {
         const qulonglong v = value.toULongLong();
         if (v > qulonglong(std::numeric_limits<qint64>::max()))
-            throw DatabaseError(QStringLiteral("Parameter %1: value %2 is too large to bind").arg(m_name).arg(v));
+            throw DatabaseError(
+                QStringLiteral("Parameter %1: value %2 is too large to bind").arg(m_name).arg(v));
         return setInteger(qint64(v));
     }
     case QMetaType::Double:
@@ -133,8 +134,14 @@ Query::Query(Connection &connection) : d(std::make_unique<Private>())
 
 Query::~Query() = default;
 
-Connection &Query::connection() const { return *d->connection; }
-QStringList Query::sqlLines() const { return d->lines; }
+Connection &Query::connection() const
+{
+    return *d->connection;
+}
+QStringList Query::sqlLines() const
+{
+    return d->lines;
+}
 
 void Query::setSqlLines(const QStringList &lines)
 {
@@ -153,7 +160,8 @@ void Query::setSqlLines(const QStringList &lines)
         auto kept = std::find_if(d->params.begin(), d->params.end(), [&](const auto &p) {
             return p && p->name().compare(name, Qt::CaseInsensitive) == 0;
         });
-        params.push_back(kept != d->params.end() ? std::move(*kept) : std::make_unique<Param>(name));
+        params.push_back(kept != d->params.end() ? std::move(*kept)
+                                                 : std::make_unique<Param>(name));
     }
     d->params = std::move(params);
 }
@@ -163,7 +171,10 @@ void Query::setSql(const QString &text)
     setSqlLines(text.split(QLatin1Char('\n')));
 }
 
-QString Query::sqlText() const { return d->lines.join(QLatin1Char('\n')); }
+QString Query::sqlText() const
+{
+    return d->lines.join(QLatin1Char('\n'));
+}
 
 int Query::lastLineContaining(const QString &text) const
 {
@@ -227,9 +238,12 @@ QVariant embeddedValue(const Param &p)
     if (v.isNull())
         return QVariant(QMetaType::fromType<QString>());
     switch (p.dataType()) {
-    case DataType::Date: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case DataType::DateTime: return oracle::storageText(v.toDateTime());
-    default: return v;
+    case DataType::Date:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case DataType::DateTime:
+        return oracle::storageText(v.toDateTime());
+    default:
+        return v;
     }
 }
 
@@ -242,10 +256,18 @@ DataType deducedType(const std::vector<std::vector<QVariant>> &rows, int column)
             continue;
         switch (v.metaType().id()) {
         case QMetaType::LongLong:
-        case QMetaType::Int: integer = true; break;
-        case QMetaType::Double: real = true; break;
-        case QMetaType::QByteArray: blob = true; break;
-        default: text = true; break;
+        case QMetaType::Int:
+            integer = true;
+            break;
+        case QMetaType::Double:
+            real = true;
+            break;
+        case QMetaType::QByteArray:
+            blob = true;
+            break;
+        default:
+            text = true;
+            break;
         }
     }
     if (text)
@@ -279,7 +301,8 @@ static void execChecked(Connection &connection, QSqlQuery &query, const QString 
         const QSqlError error = query.lastError();
         const QString message = databaseMessage(error);
         query.finish();
-        if (connection.isPostgres() && postgres::connectionFailure(message, error.nativeErrorCode()))
+        if (connection.isPostgres() &&
+            postgres::connectionFailure(message, error.nativeErrorCode()))
             connection.markLost();
         throw DatabaseError(message, statement);
     }
@@ -309,8 +332,9 @@ static void enableRoleByProof(Connection &connection, const Translation &transla
     }
     // The nonce must be ours, extended by the server, or the proof would answer another's.
     if (!challenge.nonce.startsWith(nonce) || challenge.nonce.size() <= nonce.size())
-        throw DatabaseError(QStringLiteral("The server's challenge for the role %1 is not valid").arg(role),
-                            run.statement);
+        throw DatabaseError(
+            QStringLiteral("The server's challenge for the role %1 is not valid").arg(role),
+            run.statement);
     run.ownQuery = connection.statementCache().preparedOnce(translation.sql, run.statement);
     run.query = run.ownQuery.get();
     run.query->bindValue(0, role);
@@ -325,7 +349,8 @@ static void enableRoleByProof(Connection &connection, const Translation &transla
             run.statement);
 }
 
-static Run runStatement(Connection &connection, const QString &text, std::vector<std::unique_ptr<Param>> &params)
+static Run runStatement(Connection &connection, const QString &text,
+                        std::vector<std::unique_ptr<Param>> &params)
 {
     Run run;
     // A role's password never travels with an error.
@@ -364,7 +389,8 @@ static Run runStatement(Connection &connection, const QString &text, std::vector
             run.query->bindValue(i, translation.leadingValues.at(i));
         for (int i = 0; i < int(translation.parameters.size()); ++i) {
             const Param &p = find(translation.parameters.at(i));
-            run.query->bindValue(leading + i, connection.isEmbedded() ? embeddedValue(p) : p.value());
+            run.query->bindValue(leading + i,
+                                 connection.isEmbedded() ? embeddedValue(p) : p.value());
         }
     } else {
         // A server takes the text as written: only the placeholders change, into the
@@ -444,7 +470,8 @@ void Query::open()
         if (!declared[c])
             sources[c].type = deducedType(d->rows, c);
         Field f;
-        f.m_name = d->connection->isPostgres() ? postgres::columnName(record.fieldName(c)) : record.fieldName(c);
+        f.m_name = d->connection->isPostgres() ? postgres::columnName(record.fieldName(c))
+                                               : record.fieldName(c);
         f.m_source = sources[c];
         f.m_type = d->connection->mappingRules().map(sources[c]);
         f.m_index = c;
@@ -473,8 +500,14 @@ void Query::close()
     d->eof = d->bof = true;
 }
 
-bool Query::isOpen() const { return d->open; }
-int Query::rowsAffected() const { return d->rowsAffected; }
+bool Query::isOpen() const
+{
+    return d->open;
+}
+int Query::rowsAffected() const
+{
+    return d->rowsAffected;
+}
 
 void Query::first()
 {
@@ -512,10 +545,22 @@ void Query::last()
         d->eof = false;
 }
 
-bool Query::eof() const { return d->eof; }
-bool Query::bof() const { return d->bof; }
-int Query::recordCount() const { return int(d->rows.size()); }
-int Query::recNo() const { return d->row; }
+bool Query::eof() const
+{
+    return d->eof;
+}
+bool Query::bof() const
+{
+    return d->bof;
+}
+int Query::recordCount() const
+{
+    return int(d->rows.size());
+}
+int Query::recNo() const
+{
+    return d->row;
+}
 
 void Query::moveTo(int row)
 {
@@ -526,7 +571,10 @@ void Query::moveTo(int row)
     d->bof = d->row == 0;
 }
 
-int Query::fieldCount() const { return int(d->fields.size()); }
+int Query::fieldCount() const
+{
+    return int(d->fields.size());
+}
 
 Field &Query::field(int index)
 {
@@ -550,7 +598,10 @@ Field &Query::fieldByName(const QString &name)
     throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name), sqlText());
 }
 
-std::vector<Field> &Query::fields() { return d->fields; }
+std::vector<Field> &Query::fields()
+{
+    return d->fields;
+}
 
 QVariant Query::cell(int row, int column) const
 {
@@ -575,9 +626,12 @@ std::optional<QDateTime> dateTimeOf(const QVariant &raw)
     if (raw.isNull())
         return std::nullopt;
     switch (raw.metaType().id()) {
-    case QMetaType::QDateTime: return raw.toDateTime();
-    case QMetaType::QDate: return QDateTime(raw.toDate(), QTime(0, 0));
-    default: return oracle::fromStorageText(raw.toString());
+    case QMetaType::QDateTime:
+        return raw.toDateTime();
+    case QMetaType::QDate:
+        return QDateTime(raw.toDate(), QTime(0, 0));
+    default:
+        return oracle::fromStorageText(raw.toString());
     }
 }
 
@@ -594,20 +648,25 @@ QVariant Field::value() const
     if (raw.isNull())
         return {};
     switch (m_type) {
-    case DataType::Boolean: return raw.toBool();
+    case DataType::Boolean:
+        return raw.toBool();
     case DataType::SByte:
     case DataType::Int16:
-    case DataType::Int32: return int(std::llround(raw.toDouble()));
+    case DataType::Int32:
+        return int(std::llround(raw.toDouble()));
     case DataType::Int64:
     case DataType::Bcd:
         if (raw.metaType().id() == QMetaType::LongLong)
             return raw;
         return QVariant::fromValue(qint64(std::llround(raw.toDouble())));
     case DataType::Double:
-    case DataType::FmtBcd: return raw.toDouble();
+    case DataType::FmtBcd:
+        return raw.toDouble();
     case DataType::String:
-    case DataType::Memo: return asString();
-    case DataType::Blob: return raw.toByteArray();
+    case DataType::Memo:
+        return asString();
+    case DataType::Blob:
+        return raw.toByteArray();
     case DataType::Date: {
         const auto dt = dateTimeOf(raw);
         return dt ? QVariant(dt->date()) : raw;
@@ -617,7 +676,8 @@ QVariant Field::value() const
         const auto dt = dateTimeOf(raw);
         return dt ? QVariant(*dt) : raw;
     }
-    case DataType::Unknown: break;
+    case DataType::Unknown:
+        break;
     }
     return raw;
 }
@@ -638,13 +698,17 @@ QString Field::asString() const
             return dt->toString(QStringLiteral("dd/MM/yyyy"));
         return dt->toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
-    default: break;
+    default:
+        break;
     }
     switch (raw.metaType().id()) {
-    case QMetaType::Double: return QString::number(raw.toDouble(), 'g', 15);
+    case QMetaType::Double:
+        return QString::number(raw.toDouble(), 'g', 15);
     case QMetaType::LongLong:
-    case QMetaType::Int: return QString::number(raw.toLongLong());
-    default: return raw.toString();
+    case QMetaType::Int:
+        return QString::number(raw.toLongLong());
+    default:
+        return raw.toString();
     }
 }
 
@@ -658,7 +722,8 @@ qint64 Field::asInteger() const
     bool ok = false;
     const double d = raw.toDouble(&ok);
     if (!ok)
-        throw DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(raw.toString()));
+        throw DatabaseError(
+            QStringLiteral("'%1' is not a valid integer value").arg(raw.toString()));
     return std::llround(d);
 }
 
@@ -670,7 +735,8 @@ double Field::asFloat() const
     bool ok = false;
     const double d = raw.toDouble(&ok);
     if (!ok)
-        throw DatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(raw.toString()));
+        throw DatabaseError(
+            QStringLiteral("'%1' is not a valid floating point value").arg(raw.toString()));
     return d;
 }
 

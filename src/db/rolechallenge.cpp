@@ -26,16 +26,17 @@ QString clientNonce()
 
 QString roleProof(const QString &role, const QString &password, const RoleChallenge &challenge)
 {
-    if (challenge.iterations < 1 || challenge.iterations > kMaxIterations || challenge.salt.isEmpty()
-        || challenge.nonce.isEmpty())
-        throw DatabaseError(QStringLiteral("The server's challenge for the role %1 is not valid").arg(role));
+    if (challenge.iterations < 1 || challenge.iterations > kMaxIterations ||
+        challenge.salt.isEmpty() || challenge.nonce.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("The server's challenge for the role %1 is not valid").arg(role));
     const QByteArray secret = password.toUtf8();
     QByteArray salted(32, '\0');
     if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
                           reinterpret_cast<const unsigned char *>(challenge.salt.constData()),
                           int(challenge.salt.size()), challenge.iterations, EVP_sha256(),
-                          int(salted.size()), reinterpret_cast<unsigned char *>(salted.data()))
-        != 1)
+                          int(salted.size()),
+                          reinterpret_cast<unsigned char *>(salted.data())) != 1)
         throw DatabaseError(QStringLiteral("PBKDF2 failed"));
     const QByteArray clientKey =
         QMessageAuthenticationCode::hash("Client Key", salted, QCryptographicHash::Sha256);

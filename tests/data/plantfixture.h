@@ -51,7 +51,8 @@ public:
         plant.exec(insert,
                    {3, QStringLiteral("Frigorifico Tres"), QByteArray("BM") + QByteArray(60, 'x')});
         plant.exec(insert, {12, QStringLiteral("Frigorifico Doze"), pictureFile("JPG")});
-        for (double company : {1.0, 2.0, 3.0, 12.0})
+        // 77 is granted but has no row: a company of the user without a logo.
+        for (double company : {1.0, 2.0, 3.0, 12.0, 77.0})
             plant.grantCompany(kUser, company);
         plant.close();
         m_backend = testbackend::target(m_db);

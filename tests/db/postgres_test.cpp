@@ -84,8 +84,9 @@ TEST(PostgresDialect, SharedRewritesEmitTheServersSpelling)
     for (const DialectCase &c : cases) {
         SCOPED_TRACE(c.oracle);
         try {
-            EXPECT_EQ(db::translateOracle(QString::fromUtf8(c.oracle), serverContext()).sql.toStdString(),
-                      std::string(c.postgres));
+            EXPECT_EQ(
+                db::translateOracle(QString::fromUtf8(c.oracle), serverContext()).sql.toStdString(),
+                std::string(c.postgres));
         } catch (const db::DatabaseError &e) {
             ADD_FAILURE() << e.message().toStdString();
         }
