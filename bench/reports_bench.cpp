@@ -32,9 +32,27 @@ struct Plant
         form.reset();
         library.reset();
         if (!serverDatabase.isEmpty())
-            hostdb::ServerPlant::dropDatabase(qEnvironmentVariable("R10_PG_CONNINFO"), serverDatabase);
+            hostdb::ServerPlant::dropDatabase(qEnvironmentVariable("R10_PG_CONNINFO"),
+                                              serverDatabase);
     }
 };
+
+/// The module's data module for a plant, its connection set up but not open.
+std::unique_ptr<TGlobal_Library> dataModule(const hostdb::PlantAccount &account,
+                                            const QString &database, bool server)
+{
+    hostdb::installEmbeddedServer();
+    data::ModuleSettings settings;
+    settings.rolePassword = account.rolePassword;
+    settings.driver = server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    auto library = std::make_unique<TGlobal_Library>(settings);
+    db::ParameterList &params = library->DBXConnection->params();
+    params.setValue("Database", database);
+    params.setValue("User_Name", account.userName);
+    params.setValue("Password", account.password);
+    params.setValue("DEFAULT COMPANY", "1");
+    return library;
+}
 
 /// The plant of a scale on a backend; null when the server is wanted but not given.
 Plant *plant(int scale, bool server)
@@ -58,22 +76,14 @@ Plant *plant(int scale, bool server)
             slot->serverDatabase = QStringLiteral("r10bench_%1").arg(scale);
             const QString admin = qEnvironmentVariable("R10_PG_CONNINFO");
             hostdb::ServerPlant::dropDatabase(admin, slot->serverDatabase);
-            const QString plantAdmin = hostdb::ServerPlant::createDatabase(admin, slot->serverDatabase);
+            const QString plantAdmin =
+                hostdb::ServerPlant::createDatabase(admin, slot->serverDatabase);
             hostdb::ServerPlant::publish(builder, plantAdmin);
             database = hostdb::ServerPlant::clientConnInfo(plantAdmin);
         }
         builder.close();
-        hostdb::installEmbeddedServer();
-        data::ModuleSettings settings;
-        settings.rolePassword = account.rolePassword;
-        settings.driver = server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
-        slot->library = std::make_unique<TGlobal_Library>(settings);
+        slot->library = dataModule(account, database, server);
         Global_Library = slot->library.get();
-        db::ParameterList &params = slot->library->DBXConnection->params();
-        params.setValue("Database", database);
-        params.setValue("User_Name", account.userName);
-        params.setValue("Password", account.password);
-        params.setValue("DEFAULT COMPANY", "1");
         slot->library->DBXConnection->open();
         slot->form = std::make_unique<TF_RMapaRegistroPHV10>();
         slot->form->FormShow();
@@ -112,6 +122,47 @@ void BM_WholePdf(benchmark::State &state)
         pages = reports::writeR10Pdf(*p->library->DBXConnection, request);
     state.counters["pages"] = pages;
 }
+
+// A workstation's logon as the module makes it: connect (the user's password), enable the
+// application role, language and company, at the default 120,000 PBKDF2 rounds of both
+// passwords. Argument: backend.
+void BM_Login(benchmark::State &state)
+{
+    const bool server = state.range(0) == 1;
+    if (server && qEnvironmentVariableIsEmpty("R10_PG_CONNINFO")) {
+        state.SkipWithError("R10_PG_CONNINFO names no server");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("login.db");
+    const hostdb::PlantAccount account{"BENCHLOGIN", "bench-login-pass", "bench-login-role"};
+    hostdb::PlantBuilder builder = hostdb::PlantBuilder::create(path, account);
+    builder.grantCompany(account.userName, 1);
+    QString database = path;
+    const QString serverDatabase = QStringLiteral("r10bench_login");
+    const QString admin = qEnvironmentVariable("R10_PG_CONNINFO");
+    if (server) {
+        hostdb::ServerPlant::dropDatabase(admin, serverDatabase);
+        const QString plantAdmin = hostdb::ServerPlant::createDatabase(admin, serverDatabase);
+        hostdb::ServerPlant::publish(builder, plantAdmin);
+        database = hostdb::ServerPlant::clientConnInfo(plantAdmin);
+    }
+    builder.close();
+    {
+        const std::unique_ptr<TGlobal_Library> library = dataModule(account, database, server);
+        TGlobal_Library *previous = Global_Library;
+        Global_Library = library.get();
+        for (auto _ : state) {
+            library->DBXConnection->open();
+            library->DBXConnection->close();
+        }
+        Global_Library = previous;
+    }
+    if (server)
+        hostdb::ServerPlant::dropDatabase(admin, serverDatabase);
+}
+
+BENCHMARK(BM_Login)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Arguments: scale, backend (0 the plant file, 1 the server).
 BENCHMARK(BM_FirstPage)->ArgsProduct({{1, 8}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -221,6 +221,19 @@ QString dataSchema(const QString &schemaName)
     return schemaName + QStringLiteral("_DADOS");
 }
 
+// The tables of one schema of the plant file.
+QStringList plantTables(PlantBuilder &plant, const QString &schemaName)
+{
+    SqliteStatement tables(plant.handle(),
+                           QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' "
+                                          "AND name NOT LIKE 'sqlite_%' ORDER BY name")
+                               .arg(schemaName));
+    QStringList names;
+    while (tables.step())
+        names << tables.textValue(0);
+    return names;
+}
+
 // SCRAM's StoredKey of a salted password: what the server keeps to check a proof.
 QByteArray storedKey(const QByteArray &saltedPassword)
 {
@@ -326,12 +339,7 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
         }
         server.exec(QStringLiteral("SET search_path = pg_catalog, pg_temp"));
         // Rows from the file, so both backends hold the same plant.
-        SqliteStatement tables(
-            plant.handle(), QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' "
-                                           "AND name NOT LIKE 'sqlite_%' ORDER BY name")
-                                .arg(schemaName));
-        while (tables.step()) {
-            const QString table = tables.textValue(0);
+        for (const QString &table : plantTables(plant, schemaName)) {
             SqliteStatement rows(plant.handle(),
                                  QStringLiteral("SELECT * FROM %1.%2").arg(schemaName, table));
             QStringList columns;
@@ -361,16 +369,10 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
     // a session with the application role (the gate is folded while the statement is
     // planned, see KORVA_AUTH.PAPEL_ATIVO).
     for (const QString &schemaName : schemas) {
-        SqliteStatement tables(
-            plant.handle(), QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' "
-                                           "AND name NOT LIKE 'sqlite_%' ORDER BY name")
-                                .arg(schemaName));
-        while (tables.step()) {
-            const QString table = tables.textValue(0);
+        for (const QString &table : plantTables(plant, schemaName))
             server.exec(QStringLiteral("CREATE VIEW %1.%2 AS SELECT * FROM %3.%2 "
                                        "WHERE korva_auth.papel_ativo()")
                             .arg(schemaName, table, dataSchema(schemaName)));
-        }
     }
     {
         SqliteStatement roles(plant.handle(),

@@ -29,9 +29,10 @@ TEST(PlantDbTool, CreatesADemoPlantThatTheModuleCanConnectTo)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("demo.db"));
-    const QStringList create{QStringLiteral("create"), path, QStringLiteral("--demo"),
-                             QStringLiteral("--heads"), QStringLiteral("30"),
-                             QStringLiteral("--kdf-iterations"), QStringLiteral("1000")};
+    const QStringList create{QStringLiteral("create"), path,
+                             QStringLiteral("--demo"), QStringLiteral("--heads"),
+                             QStringLiteral("30"),     QStringLiteral("--kdf-iterations"),
+                             QStringLiteral("1000")};
     ToolRun run = plantdb(create);
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_TRUE(run.out.contains(QLatin1String("busiest day 10/05/2024"))) << qPrintable(run.out);
@@ -43,7 +44,8 @@ TEST(PlantDbTool, CreatesADemoPlantThatTheModuleCanConnectTo)
     // The demo account of the parameter file logs in.
     RawSession session(path, QStringLiteral("DEMO"), QStringLiteral("demo-r10"));
     session.exec(QStringLiteral("SELECT SET_ROLE('KORVA_USER', 'korva-role-demo')"));
-    EXPECT_GT(session.scalar(QStringLiteral("SELECT COUNT(*) FROM KORVA_PEC.REGISTRO_ABATE")).toInt(), 0);
+    EXPECT_GT(
+        session.scalar(QStringLiteral("SELECT COUNT(*) FROM KORVA_PEC.REGISTRO_ABATE")).toInt(), 0);
 
     run = plantdb({QStringLiteral("demo-date"), path});
     EXPECT_EQ(run.exitCode, 0);
@@ -77,13 +79,21 @@ TEST(PlantDbTool, RefusesBadInputWithAClearMessage)
         const char *message;
     };
     const Case cases[] = {
-        {{QStringLiteral("demo-date"), dir.filePath(QStringLiteral("missing.db"))}, 1, "No plant database"},
+        {{QStringLiteral("demo-date"), dir.filePath(QStringLiteral("missing.db"))},
+         1,
+         "No plant database"},
         {{QStringLiteral("demo-date"), text}, 1, "is not a plant database"},
-        {{QStringLiteral("create"), text, QStringLiteral("--demo"), QStringLiteral("--force")}, 1, "not replacing it"},
-        {{QStringLiteral("create"), dir.filePath(QStringLiteral("p.db")), QStringLiteral("--user"), QStringLiteral("x")},
-         1, "--password is required"},
+        {{QStringLiteral("create"), text, QStringLiteral("--demo"), QStringLiteral("--force")},
+         1,
+         "not replacing it"},
+        {{QStringLiteral("create"), dir.filePath(QStringLiteral("p.db")), QStringLiteral("--user"),
+          QStringLiteral("x")},
+         1,
+         "--password is required"},
         {{QStringLiteral("create"), dir.filePath(QStringLiteral("p.db")), QStringLiteral("--demo"),
-          QStringLiteral("--scale"), QStringLiteral("0")}, 1, "--scale needs"},
+          QStringLiteral("--scale"), QStringLiteral("0")},
+         1,
+         "--scale needs"},
         {{QStringLiteral("explode"), text}, 2, "Unknown command"},
         {{QStringLiteral("create")}, 2, "Usage"},
     };
@@ -98,3 +108,16 @@ TEST(PlantDbTool, RefusesBadInputWithAClearMessage)
 }
 
 } // namespace
+
+// Publishing a plant on a server is r10-plantdb's work: the module a workstation loads
+// carries only what speaks to a published plant.
+TEST(PlantDbTool, ThePublisherStaysOutOfTheModuleLibrary)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-C"), QStringLiteral(R10_MODULE_PATH)});
+    ASSERT_TRUE(nm.waitForFinished(60000));
+    const QString symbols = QString::fromUtf8(nm.readAllStandardOutput());
+    ASSERT_TRUE(symbols.contains(QLatin1String("installServerCatalog")));
+    EXPECT_FALSE(symbols.contains(QLatin1String("ServerPlant")));
+    EXPECT_FALSE(symbols.contains(QLatin1String("serverSqlText")));
+}
