@@ -363,8 +363,6 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
     server.exec(QStringLiteral("SET search_path = pg_catalog, pg_temp"));
 
     server.exec(serverSql("auth"));
-    server.exec(serverSql("programs"));
-    server.exec(serverSql("oracle"));
     // The views that the module reads: each table under its own name, planned only for
     // a session with the application role (the gate is folded while the statement is
     // planned, see KORVA_AUTH.PAPEL_ATIVO).
@@ -374,6 +372,9 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
                                        "WHERE korva_auth.papel_ativo()")
                             .arg(schemaName, table, dataSchema(schemaName)));
     }
+    // The programs read the views.
+    server.exec(serverSql("programs"));
+    server.exec(serverSql("oracle"));
     {
         SqliteStatement roles(plant.handle(),
                               QStringLiteral("SELECT NOME, SALT, ITERACOES, HASH FROM main.PAPEL"));

@@ -72,16 +72,6 @@ BEGIN
   RAISE EXCEPTION 'ORA-01031: insufficient privileges';
 END $$;
 
--- A side: 'A', 'B' or 'AB' (null is the whole carcass).
-CREATE FUNCTION KORVA_AUTH.LADO(LADO TEXT) RETURNS TEXT
-LANGUAGE plpgsql IMMUTABLE
-SET search_path = pg_catalog, pg_temp AS $$
-DECLARE l pg_catalog.text := pg_catalog.upper(pg_catalog.btrim(COALESCE(lado, 'AB')));
-BEGIN
-  IF l IN ('A', 'B', 'AB') THEN RETURN l; END IF;
-  RAISE EXCEPTION 'ORA-20001: lado inválido: %', lado;
-END $$;
-
 CREATE FUNCTION KORVA_AUTH.PAPEL_CONCEDIDO(PAPEL_PEDIDO TEXT) RETURNS korva_auth.papel
 LANGUAGE plpgsql STABLE SECURITY DEFINER
 SET search_path = pg_catalog, korva_auth, pg_temp AS $$

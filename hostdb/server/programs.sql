@@ -1,9 +1,7 @@
--- The plant's stored programs on the server. Those that read the plant run with the
--- owner role's rights on the data schemas (as Oracle's definer-rights packages do),
+-- The plant's stored programs on the server. Those that need more than the plant's
+-- views (the session's company, the user's grants) run with the owner role's rights,
 -- check the role gate first, pin their search_path with pg_temp last and name every
--- relation with its schema. The two a report calls for every row keep their
--- statements' plans for the session (the role gate folds away in them once the
--- session has the role).
+-- relation with its schema.
 
 CREATE FUNCTION KORVA.SET_NLS_PARAMETERS() RETURNS VOID
 LANGUAGE plpgsql
@@ -49,81 +47,80 @@ SET search_path = pg_catalog, korva_auth, korva_dados, pg_temp AS $$
               THEN 1 ELSE 0 END
 $$;
 
-CREATE FUNCTION KORVA_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO(REGISTRO NUMERIC, LADO TEXT DEFAULT 'AB')
-RETURNS VARCHAR
-LANGUAGE plpgsql STABLE SECURITY DEFINER
-SET search_path = pg_catalog, korva_auth, korva_pec_dados, pg_temp
-SET plan_cache_mode = force_generic_plan AS $$
-DECLARE
-  l pg_catalog.text;
-  resultado pg_catalog.varchar;
+-- The programs a report calls for every row read the plant through its gated views,
+-- with the caller's rights: one SQL expression each, which the planner inlines into
+-- the calling statement (a correlated subquery, planned once per statement) instead
+-- of a function call per row. Without the role the views are not planned at all, so
+-- they need no check of their own; EXECUTE is granted to KORVA_USER only.
+
+-- A side: 'A', 'B' or 'AB' (null is the whole carcass); anything else is an error.
+CREATE FUNCTION KORVA_AUTH.LADO_INVALIDO(LADO TEXT) RETURNS TEXT
+LANGUAGE plpgsql IMMUTABLE
+SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-  PERFORM korva_auth.papel_ativo();
-  l := korva_auth.lado(lado);
-  SELECT string_agg(d.sigla, '/' ORDER BY d.prioridade NULLS FIRST, d.sigla COLLATE "C")
-    INTO resultado
-    FROM korva_pec_dados.registro_abate r
-    JOIN korva_pec_dados.destino_abate d ON d.ativo = 1 AND d.tipo_destino = 'P'
-    LEFT JOIN korva_pec_dados.tipificacao_gado t ON t.id_tipificacao_gado = r.id_tipificacao
-   WHERE r.id_registro_abate = registro
-     AND coalesce(t.graxaria, 0) <> 1
-     AND (coalesce(d.classificacao_rastreabilidade, 'N') <> 'S' OR r.id_dia IS NOT NULL)
-     AND NOT EXISTS (SELECT 1 FROM korva_pec_dados.historico_anomalia ha
-                       JOIN korva_pec_dados.motivo_desclassificacao_destino md
-                         ON md.id_motivo_desclassificacao = ha.id_motivo_desclassificacao
-                      WHERE ha.id_registro_abate = r.id_registro_abate
-                        AND md.id_destino_abate = d.id_destino_abate
-                        AND (l = 'AB' OR ha.banda IS NULL OR ha.banda = l));
-  RETURN resultado;
+  RAISE EXCEPTION 'ORA-20001: lado inválido: %', lado;
 END $$;
 
+CREATE FUNCTION KORVA_AUTH.LADO(LADO TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE WHEN pg_catalog.upper(pg_catalog.btrim(COALESCE(lado, 'AB'))) IN ('A', 'B', 'AB')
+              THEN pg_catalog.upper(pg_catalog.btrim(COALESCE(lado, 'AB')))
+              ELSE korva_auth.lado_invalido(lado) END
+$$;
+
+CREATE FUNCTION KORVA_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO(REGISTRO NUMERIC, LADO TEXT DEFAULT 'AB')
+RETURNS VARCHAR LANGUAGE sql STABLE AS $$
+  SELECT (SELECT pg_catalog.string_agg(d.sigla, '/' ORDER BY d.prioridade NULLS FIRST, d.sigla COLLATE "C")
+            FROM korva_pec.registro_abate r
+            JOIN korva_pec.destino_abate d ON d.ativo = 1 AND d.tipo_destino = 'P'
+            LEFT JOIN korva_pec.tipificacao_gado t ON t.id_tipificacao_gado = r.id_tipificacao
+           WHERE r.id_registro_abate = registro
+             AND COALESCE(t.graxaria, 0) <> 1
+             AND (COALESCE(d.classificacao_rastreabilidade, 'N') <> 'S' OR r.id_dia IS NOT NULL)
+             AND NOT EXISTS (SELECT 1 FROM korva_pec.historico_anomalia ha
+                               JOIN korva_pec.motivo_desclassificacao_destino md
+                                 ON md.id_motivo_desclassificacao = ha.id_motivo_desclassificacao
+                              WHERE ha.id_registro_abate = r.id_registro_abate
+                                AND md.id_destino_abate = d.id_destino_abate
+                                AND (korva_auth.lado(lado) = 'AB' OR ha.banda IS NULL
+                                     OR ha.banda = korva_auth.lado(lado))))::VARCHAR
+$$;
+
+-- Most carcasses have no anomaly: the ordered list runs only for the rest.
 CREATE FUNCTION KORVA_PEC.PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL(
   REGISTRO NUMERIC, PONTO TEXT, MOTIVO NUMERIC, DISTINTO NUMERIC, LADO TEXT)
-RETURNS VARCHAR
-LANGUAGE plpgsql STABLE SECURITY DEFINER
-SET search_path = pg_catalog, korva_auth, korva_pec_dados, pg_temp
-SET plan_cache_mode = force_generic_plan AS $$
-DECLARE
-  l pg_catalog.text;
-  resultado pg_catalog.varchar;
-BEGIN
-  PERFORM korva_auth.papel_ativo();
-  l := korva_auth.lado(lado);
-  -- Most carcasses have no anomaly: the ordered list runs only for the rest.
-  IF NOT EXISTS (SELECT 1 FROM korva_pec_dados.historico_anomalia ha
-                  WHERE ha.id_registro_abate = registro) THEN
-    RETURN NULL;
-  END IF;
-  SELECT string_agg(x.codigo::pg_catalog.text, ',' ORDER BY x.ordem) INTO resultado
-    FROM (SELECT md.codigo,
-                 row_number() OVER (ORDER BY ha.data_hora NULLS FIRST, ha.id_historico_anomalia) ordem,
-                 row_number() OVER (PARTITION BY md.codigo
-                                    ORDER BY ha.data_hora NULLS FIRST, ha.id_historico_anomalia) vez
-            FROM korva_pec_dados.historico_anomalia ha
-            JOIN korva_pec_dados.ponto_controle pc ON pc.id_ponto_controle = ha.id_ponto_controle
-            JOIN korva_pec_dados.motivo_desclassificacao md
-              ON md.id_motivo_desclassificacao = ha.id_motivo_desclassificacao
-           WHERE ha.id_registro_abate = registro AND pc.sigla = upper(btrim(ponto))
-             AND (coalesce(motivo, 0) = 0 OR ha.id_motivo_desclassificacao = motivo)
-             AND (l = 'AB' OR ha.banda IS NULL OR ha.banda = l)) x
-   WHERE coalesce(distinto, 0) <> 1 OR x.vez = 1;
-  RETURN resultado;
-END $$;
+RETURNS VARCHAR LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN korva_auth.lado(lado) IS NOT NULL
+               AND EXISTS (SELECT 1 FROM korva_pec.historico_anomalia ha0
+                            WHERE ha0.id_registro_abate = registro)
+  THEN (SELECT pg_catalog.string_agg(x.codigo::TEXT, ',' ORDER BY x.ordem)
+          FROM (SELECT md.codigo,
+                       pg_catalog.row_number() OVER (ORDER BY ha.data_hora NULLS FIRST, ha.id_historico_anomalia) ordem,
+                       pg_catalog.row_number() OVER (PARTITION BY md.codigo
+                                          ORDER BY ha.data_hora NULLS FIRST, ha.id_historico_anomalia) vez
+                  FROM korva_pec.historico_anomalia ha
+                  JOIN korva_pec.ponto_controle pc ON pc.id_ponto_controle = ha.id_ponto_controle
+                  JOIN korva_pec.motivo_desclassificacao md
+                    ON md.id_motivo_desclassificacao = ha.id_motivo_desclassificacao
+                 WHERE ha.id_registro_abate = registro
+                   AND pc.sigla = pg_catalog.upper(pg_catalog.btrim(ponto))
+                   AND (COALESCE(motivo, 0) = 0 OR ha.id_motivo_desclassificacao = motivo)
+                   AND (korva_auth.lado(lado) = 'AB' OR ha.banda IS NULL
+                        OR ha.banda = korva_auth.lado(lado))) x
+         WHERE COALESCE(distinto, 0) <> 1 OR x.vez = 1)::VARCHAR END
+$$;
 
 CREATE FUNCTION KORVA_PEC.PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE(LOTE NUMERIC) RETURNS VARCHAR
-LANGUAGE sql STABLE SECURITY DEFINER
-SET search_path = pg_catalog, korva_auth, korva_pec_dados, pg_temp AS $$
-  SELECT p.nome FROM korva_pec_dados.lote_abate l
-    JOIN korva_pec_dados.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
-    JOIN korva_pec_dados.pecuarista p ON p.id_pecuarista = o.id_pecuarista
-   WHERE korva_auth.papel_ativo() AND l.id_lote_abate = lote LIMIT 1
+LANGUAGE sql STABLE AS $$
+  SELECT (SELECT p.nome FROM korva_pec.lote_abate l
+            JOIN korva_pec.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
+            JOIN korva_pec.pecuarista p ON p.id_pecuarista = o.id_pecuarista
+           WHERE l.id_lote_abate = lote LIMIT 1)::VARCHAR
 $$;
 
 CREATE FUNCTION KORVA_PEC.PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE(LOTE NUMERIC) RETURNS VARCHAR
-LANGUAGE sql STABLE SECURITY DEFINER
-SET search_path = pg_catalog, korva_auth, korva_pec_dados, pg_temp AS $$
-  SELECT p.nome FROM korva_pec_dados.lote_abate l
-    JOIN korva_pec_dados.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
-    JOIN korva_pec_dados.propriedade_rural p ON p.id_propriedade_rural = o.id_propriedade_rural
-   WHERE korva_auth.papel_ativo() AND l.id_lote_abate = lote LIMIT 1
+LANGUAGE sql STABLE AS $$
+  SELECT (SELECT p.nome FROM korva_pec.lote_abate l
+            JOIN korva_pec.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
+            JOIN korva_pec.propriedade_rural p ON p.id_propriedade_rural = o.id_propriedade_rural
+           WHERE l.id_lote_abate = lote LIMIT 1)::VARCHAR
 $$;

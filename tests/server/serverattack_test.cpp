@@ -32,17 +32,18 @@ protected:
     static std::unique_ptr<PgSession> login() { return connect(Plant::instance().login()); }
     static std::unique_ptr<PgSession> admin() { return connect(Plant::instance().admin()); }
 
-    /// Every function of the plant's schemas with owner's rights that the login may call,
-    /// as "schema.name(type,...)".
-    static QStringList definerFunctions()
+    /// Every function of the given schemas that the login may call (with owner's rights
+    /// only, or all), as "schema.name(type,...)".
+    static QStringList functions(const QString &schemas, bool definerOnly)
     {
         return admin()->column(
             QStringLiteral("SELECT p.oid::regprocedure::text FROM pg_proc p "
                            "JOIN pg_namespace n ON n.oid = p.pronamespace "
-                           "WHERE p.prosecdef AND n.nspname IN ('korva', 'korva_pec', "
-                           "'korva_auth', 'r10_ora') "
+                           "WHERE (p.prosecdef OR NOT %3) AND n.nspname IN (%2) "
+                           "AND p.prokind = 'f' "
                            "AND has_function_privilege('%1', p.oid, 'EXECUTE') ORDER BY 1")
-                .arg(kUser));
+                .arg(kUser, schemas,
+                     definerOnly ? QStringLiteral("true") : QStringLiteral("false")));
     }
 
     /// Two calls of a function: every argument null, then plausible values.
@@ -132,10 +133,11 @@ TEST_F(ServerAttack, ShadowingInTheTemporarySchemaNeverRunsTheLoginsCodeAsAnothe
     ASSERT_FALSE(control.isEmpty());
     ASSERT_TRUE(control.first().contains(QLatin1String("current_user=INTRUSO")));
 
-    const QStringList functions = definerFunctions();
-    ASSERT_GE(functions.size(), 8) << functions.join(u' ').toStdString();
+    const QString schemas = QStringLiteral("'korva', 'korva_pec', 'korva_auth', 'r10_ora'");
+    const QStringList definers = functions(schemas, true);
+    ASSERT_GE(definers.size(), 6) << definers.join(u' ').toStdString();
     QStringList calls;
-    for (const QString &f : functions)
+    for (const QString &f : functions(schemas, false))
         calls << callsOf(f);
     // The views and the statements the module sends, planned with the shadows in place.
     for (const QString &schema : kViewSchemas)
@@ -241,9 +243,10 @@ TEST_F(ServerAttack, WithoutTheRoleNothingOfThePlantIsReadable)
                     error.contains(QLatin1String("permission denied")))
             << relation.toStdString() << ": " << error.toStdString();
     }
-    for (const QString &f : definerFunctions()) {
-        if (f.startsWith(QLatin1String("korva_auth.")))
-            continue; // the challenge, the proof and the gate itself answer without the role
+    // (The challenge, the proof and the gate in KORVA_AUTH answer without the role.)
+    const QStringList programs = functions(QStringLiteral("'korva', 'korva_pec'"), false);
+    ASSERT_GE(programs.size(), 8);
+    for (const QString &f : programs) {
         for (const QString &call : callsOf(f))
             EXPECT_FALSE(s->run(call).isEmpty()) << call.toStdString();
     }
