@@ -19,16 +19,16 @@ data::Variant toVariant(const QVariant &value)
 
 } // namespace
 
-void writeClausulaIn(int chave, const QVector<QVariant> &values)
+void writeClausulaIn(db::Connection &connection, int chave, const QVector<QVariant> &values)
 {
-    ClearClausulaIn(chave);
+    ClearClausulaIn(connection, chave);
     for (const QVariant &value : values)
-        AddClausulaIn(chave, toVariant(value));
+        AddClausulaIn(connection, chave, toVariant(value));
 }
 
-R10Run::R10Run(db::Connection &connection) : m_data(connection), m_layout(m_data, m_filtros)
+R10Run::R10Run(db::Connection &connection) : m_data(connection), m_layout(m_modelo, m_filtros)
 {
-    m_layout.logoProvider = [] { return GetLogotipoEmpresa(); };
+    m_layout.logoProvider = [&connection] { return GetLogotipoEmpresa(connection); };
 }
 
 void R10Run::start(const R10Selection &selection)
@@ -47,10 +47,11 @@ void R10Run::start(const R10Selection &selection)
         FilterList::fromLines(selection.habilitacoes, FilterList::Kind::Text);
     const FilterList idade = FilterList::fromLines(selection.idades, FilterList::Kind::Integer);
 
-    writeClausulaIn(ChaveCamara, camara.values);
-    writeClausulaIn(ChaveLote, lote.values);
-    writeClausulaIn(ChaveProcedencia, procedencia.values);
-    writeClausulaIn(ChaveIdade, idade.values);
+    db::Connection &connection = m_data.connection();
+    writeClausulaIn(connection, ChaveCamara, camara.values);
+    writeClausulaIn(connection, ChaveLote, lote.values);
+    writeClausulaIn(connection, ChaveProcedencia, procedencia.values);
+    writeClausulaIn(connection, ChaveIdade, idade.values);
 
     m_filtros.filtrarCamara = camara.filtrar;
     m_filtros.listaCamaraFiltro = camara.texto;
@@ -65,8 +66,9 @@ void R10Run::start(const R10Selection &selection)
     m_filtros.situacao = selection.situacao;
     m_filtros.ImprimiDataEmissao = selection.imprimeDataEmissao;
 
-    m_data.OpenRelatorio(m_filtros);
-    if (m_data.Q_Relatorio.eof()) {
+    m_modelo = R10Modelo();
+    m_modelo = lerModelo(m_data, m_filtros);
+    if (m_modelo.aberturas.empty()) {
         throw std::runtime_error(
             QStringLiteral("Nenhuma abertura de câmara encontrada para a linha %1 em %2 com os "
                            "filtros informados.")
