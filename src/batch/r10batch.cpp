@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "engine/pdfdevice.h"
 #include "engine/printerdevice.h"
+#include "reports/r10error.h"
 #include "reports/r10run.h"
 #include "reports/r10workbook.h"
 
@@ -26,9 +27,8 @@ bool startOrNoOpenings(reports::R10Run &run, const reports::R10PdfRequest &reque
     const reports::R10Selection selection = reports::selectionFromRequest(run.data(), request);
     try {
         run.start(selection);
-    } catch (const std::exception &) {
-        db::Query &openings = run.data().Q_Relatorio;
-        if (openings.isOpen() && openings.eof())
+    } catch (const reports::R10Error &e) {
+        if (e.kind() == reports::ErrorKind::NoData)
             return false;
         throw;
     }

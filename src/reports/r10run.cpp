@@ -2,6 +2,7 @@
 
 #include "data/globalroutines.h"
 #include "reports/filterlist.h"
+#include "reports/r10error.h"
 #include "reports/r10queries.h"
 
 #include <stdexcept>
@@ -69,12 +70,12 @@ void R10Run::start(const R10Selection &selection)
     m_modelo = R10Modelo();
     m_modelo = lerModelo(m_data, m_filtros);
     if (m_modelo.aberturas.empty()) {
-        throw std::runtime_error(
+        throw R10Error(
+            ErrorKind::NoData,
             QStringLiteral("Nenhuma abertura de câmara encontrada para a linha %1 em %2 com os "
                            "filtros informados.")
                 .arg(selection.descricaoLinha,
-                     m_filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy")))
-                .toStdString());
+                     m_filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy"))));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/errors.h"
 #include "engine/pdfdevice.h"
+#include "module/r10report.h"
 #include "reports/r10run.h"
 
 #include <QDir>
@@ -176,6 +177,47 @@ TEST(ReportFiles, R10HostReportsAFullDiskWithANonZeroExitAndKeepsTheEarlierRepor
     EXPECT_TRUE(run.output.contains(QLatin1String("No space left on device")))
         << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QLatin1String("report written"))) << run.output.toStdString();
+}
+
+TEST(ReportFiles, EveryOutputThatCannotBeWrittenIsTheSameFileError)
+{
+    FaultPlant plant;
+    plant.library.reset();
+    QTemporaryDir out;
+    const QString plainFile = out.filePath(QStringLiteral("arquivo"));
+    {
+        QFile f(plainFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList day{QStringLiteral("--from"), QStringLiteral("06/05/2024"),
+                          QStringLiteral("--to"), QStringLiteral("06/05/2024")};
+    struct Case
+    {
+        const char *name;
+        const char *option;
+        QString target;
+        QStringList extra;
+    };
+    const Case cases[] = {
+        {"a report into a missing folder",
+         "--pdf",
+         out.filePath(QStringLiteral("nao/existe/r.pdf")),
+         {}},
+        {"a workbook into a missing folder",
+         "--xlsx",
+         out.filePath(QStringLiteral("nao/existe/r.xlsx")),
+         {}},
+        {"a workbook onto a full device", "--xlsx", QStringLiteral("/dev/full"), {}},
+        {"an archive folder that cannot be made", "--archive", plainFile + QStringLiteral("/mes"),
+         day},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const faults::Run run = runHost(plant, c.target, 0, c.extra, QString::fromLatin1(c.option));
+        EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("(status %1)").arg(R10_PDF_FILE_ERROR)))
+            << run.output.toStdString();
+    }
 }
 
 TEST(ReportFiles, AWriterKilledHalfWayLeavesNoTemporaryBehind)
