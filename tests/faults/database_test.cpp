@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -59,6 +60,28 @@ std::unique_ptr<faults::WriterLock> inject(FaultPlant &plant, Fault fault)
         return std::make_unique<faults::WriterLock>(plant.pecFile());
     }
     return nullptr;
+}
+
+TEST(DatabaseFaults, TheLockWaitIsTheConnectionsOwnParameter)
+{
+    // Read back from SQLite itself: the plant session's own set-up gives way to it.
+    auto waitOf = [](db::Connection &connection) {
+        sqlite3_stmt *statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(connection.sqliteHandle(), "PRAGMA busy_timeout", -1,
+                                     &statement, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        const int ms = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return ms;
+    };
+    FaultPlant plant;
+    db::Connection &connection = *plant.library->DBXConnection;
+    EXPECT_EQ(waitOf(connection), FaultPlant::kBusyTimeoutMs);
+    connection.close();
+    connection.params().setValue(QStringLiteral("BusyTimeout"), QString());
+    connection.open();
+    EXPECT_EQ(waitOf(connection), 5000) << "the default";
 }
 
 TEST(DatabaseFaults, BatchRunEndsInTheDatabasesMessageAndLeavesTheEarlierFile)
