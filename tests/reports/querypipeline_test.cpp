@@ -1,15 +1,18 @@
-#include "testreports.h"
+#include "tests/engine/testreports.h"
+
+#include "reports/querypipeline.h"
 
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/query.h"
 
 #include <QTemporaryDir>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 
 using namespace engine;
+using reports::QueryPipeline;
 
 namespace {
 
