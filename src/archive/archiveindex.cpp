@@ -1,5 +1,7 @@
 #include "archive/archiveindex.h"
 
+#include "engine/errors.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -229,9 +231,8 @@ void ArchiveIndex::write(const QString &folder) const
     QSaveFile file(QDir(folder).filePath(fileName()));
     const QByteArray bytes = toCsv();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar \"%1\": %2")
-                                     .arg(file.fileName(), file.errorString())
-                                     .toStdString());
+        throw engine::OutputError(QStringLiteral("Não foi possível gravar \"%1\": %2")
+                                      .arg(file.fileName(), file.errorString()));
 }
 
 QString sha256File(const QString &path)

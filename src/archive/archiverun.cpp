@@ -1,6 +1,7 @@
 #include "archive/archiverun.h"
 
 #include "archive/workerprotocol.h"
+#include "engine/errors.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -31,9 +32,8 @@ public:
     ArchiveSummary run()
     {
         if (!QDir().mkpath(m_job.folder))
-            throw std::runtime_error(QStringLiteral("Não foi possível criar a pasta \"%1\".")
-                                         .arg(m_job.folder)
-                                         .toStdString());
+            throw engine::OutputError(
+                QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(m_job.folder));
         m_index = ArchiveIndex::read(m_job.folder);
         m_progress.total = m_job.days.size();
         for (const LineDay &day : m_job.days) {

@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "engine/pdfdevice.h"
 #include "engine/printerdevice.h"
+#include "reports/r10error.h"
 #include "reports/r10run.h"
 #include "reports/r10workbook.h"
 
@@ -26,9 +27,8 @@ bool startOrNoOpenings(reports::R10Run &run, const reports::R10PdfRequest &reque
     const reports::R10Selection selection = reports::selectionFromRequest(run.data(), request);
     try {
         run.start(selection);
-    } catch (const std::exception &) {
-        db::Query &openings = run.data().Q_Relatorio;
-        if (openings.isOpen() && openings.eof())
+    } catch (const reports::R10Error &e) {
+        if (e.kind() == reports::ErrorKind::NoData)
             return false;
         throw;
     }
@@ -39,7 +39,7 @@ int writeArchivedPdf(reports::R10Run &run, const QString &fileName)
 {
     const reports::R10Filtros &f = run.filtros();
     const QString linha =
-        run.data().Q_Relatorio.fieldByName(QStringLiteral("DESCRICAO_LINHA")).asString();
+        run.modelo().valorAbertura(0, QStringLiteral("DESCRICAO_LINHA")).toString();
     const QString date = f.dataAbate.toString(QStringLiteral("dd/MM/yyyy"));
     engine::PdfArchiveInfo info;
     info.title =
@@ -48,7 +48,7 @@ int writeArchivedPdf(reports::R10Run &run, const QString &fileName)
                            .arg(linha)
                            .arg(f.idLinhaProducao, 0, 'g', 15)
                            .arg(date);
-    info.author = run.data().Q_Relatorio.fieldByName(QStringLiteral("USUARIO")).asString();
+    info.author = run.modelo().valorAbertura(0, QStringLiteral("USUARIO")).toString();
     engine::PdfDevice device(fileName);
     device.setArchiveInfo(info);
     return device.write(run.report());
@@ -85,11 +85,10 @@ LineDayFiles archiveLineDay(db::Connection &connection, const reports::R10PdfReq
     const QDir dir(folder);
     files.pages =
         writeArchivedPdf(run, dir.filePath(archive::archiveFileName(day, QStringLiteral(".pdf"))));
-    files.halfCarcasses = run.layout().itensImpressos();
+    files.halfCarcasses = run.modelo().meiasCarcacas();
     if (withWorkbook) {
         reports::R10Workbook::write(
-            run.data(), run.filtros(),
-            dir.filePath(archive::archiveFileName(day, QStringLiteral(".xlsx"))));
+            run.modelo(), dir.filePath(archive::archiveFileName(day, QStringLiteral(".xlsx"))));
     }
     return files;
 }
@@ -169,7 +168,7 @@ int writeR10Workbook(db::Connection &connection, const reports::R10PdfRequest &r
         throw std::invalid_argument("Nenhum arquivo de saída informado.");
     reports::R10Run run(connection);
     run.start(reports::selectionFromRequest(run.data(), request));
-    return reports::R10Workbook::write(run.data(), run.filtros(), request.fileName);
+    return reports::R10Workbook::write(run.modelo(), request.fileName);
 }
 
 int printR10(db::Connection &connection, const reports::R10PdfRequest &request,

@@ -22,6 +22,11 @@ public:
     TGlobal_Library(const data::ModuleSettings &settings, QObject *Owner = nullptr);
     ~TGlobal_Library() override;
 
+    // Report R10 reads nothing below but DBXConnection. The style repository, the second
+    // connection with its handlers, the two picture lists and the point-of-sale switch
+    // stay because this data module is the one the enterprise application's other modules
+    // are built on: a form of theirs compiled against it finds them where it expects them
+    // (the data suite checks each one).
     data::StyleRepository Main_StyleRepository;
     /// Second connection, closed at creation and never opened by the module itself.
     db::Connection *SQLconectionThreads = nullptr;

@@ -39,7 +39,16 @@ QDateTime GetDataHoraServidor()
 std::optional<QImage> GetLogotipoEmpresa()
 {
     try {
-        db::Query query(moduleConnection());
+        return GetLogotipoEmpresa(moduleConnection());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QImage> GetLogotipoEmpresa(db::Connection &connection)
+{
+    try {
+        db::Query query(connection);
         query.setSqlLines({QStringLiteral("SELECT LOGOTIPO FROM KORVA_FIS.EMPRESA"),
                            QStringLiteral(" WHERE CODIGO_EMPRESA = KORVA.PKG_KORVA.GET_EMPRESA")});
         query.open();
@@ -63,13 +72,23 @@ std::optional<QImage> GetLogotipoEmpresa()
 
 void ClearClausulaIn(qint32 Chave)
 {
-    db::Query query(moduleConnection());
+    ClearClausulaIn(moduleConnection(), Chave);
+}
+
+void ClearClausulaIn(db::Connection &connection, qint32 Chave)
+{
+    db::Query query(connection);
     query.setSql(QStringLiteral("DELETE KORVA.CLAUSULA_IN WHERE CHAVE = :Chave"));
     query.param(QStringLiteral("Chave")).setInteger(Chave);
     query.execute();
 }
 
 void AddClausulaIn(qint32 Chave, const data::Variant &Dados)
+{
+    AddClausulaIn(moduleConnection(), Chave, Dados);
+}
+
+void AddClausulaIn(db::Connection &connection, qint32 Chave, const data::Variant &Dados)
 {
     QString column;
     switch (Dados.varType()) {
@@ -92,7 +111,7 @@ void AddClausulaIn(qint32 Chave, const data::Variant &Dados)
         throw std::runtime_error("Tipo de dado inválido!");
     }
 
-    db::Query query(moduleConnection());
+    db::Query query(connection);
     query.setSqlLines({QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , "), column,
                        QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
     query.param(QStringLiteral("CHAVE")).setInteger(Chave);

@@ -26,6 +26,16 @@ QString databaseMessage(const QSqlError &error)
 
 namespace {
 
+// How long a statement of an embedded database waits for another writer's lock before it
+// fails with "database is locked": the connection's "BusyTimeout" in milliseconds, 5000
+// when it is not given.
+int busyTimeoutMs(const ParameterList &params)
+{
+    bool ok = false;
+    const int ms = params.value(QStringLiteral("BusyTimeout")).toInt(&ok);
+    return ok && ms >= 0 ? ms : 5000;
+}
+
 std::shared_ptr<EmbeddedServer> &serverSlot()
 {
     static std::shared_ptr<EmbeddedServer> server;
@@ -166,7 +176,8 @@ void Connection::open()
             else if (!file.exists() || !file.isFile())
                 error = QStringLiteral("Database file '%1' does not exist").arg(databaseName);
             // mode=rw: open read-write and never create a missing file.
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
+                                     .arg(busyTimeoutMs(d->params)));
             db.setDatabaseName(QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded)
                                + QStringLiteral("?mode=rw"));
         } else if (isPostgres()) {
@@ -209,6 +220,8 @@ void Connection::open()
             d->server = embeddedServer();
             if (d->server)
                 d->server->openSession(*this, d->handle);
+            // Last, so that a session set-up that sets its own wait gives way to this one.
+            sqlite3_busy_timeout(d->handle, busyTimeoutMs(d->params));
         } catch (...) {
             close();
             throw;

@@ -11,7 +11,6 @@
 #include "engine/pagepainter.h"
 #include "engine/pdfdevice.h"
 #include "engine/printerdevice.h"
-#include "engine/querypipeline.h"
 #include "engine/region.h"
 #include "engine/report.h"
 #include "engine/shapes.h"

@@ -25,6 +25,12 @@ void MemoryPipeline::clearRows()
     m_row = 0;
 }
 
+void MemoryPipeline::setColumns(const QStringList &columns)
+{
+    clearRows();
+    m_columns = columns;
+}
+
 void MemoryPipeline::first()
 {
     m_row = 0;

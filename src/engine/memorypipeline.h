@@ -15,6 +15,8 @@ public:
 
     void addRow(const QVariantList &values); ///< one value per column, in column order
     void clearRows();
+    /// New columns; the rows go with the old ones.
+    void setColumns(const QStringList &columns);
     int rowCount() const { return int(m_rows.size()); }
     int currentRow() const { return m_row; }
 

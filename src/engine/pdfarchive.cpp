@@ -23,7 +23,7 @@ QByteArray pdfArchiveXmp(const PdfArchiveInfo &info, const QString &creatorTool,
         info.created.toOffsetFromUtc(info.created.offsetFromUtc()).toString(Qt::ISODate);
     const QString xmp =
         QStringLiteral(
-            "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+            "<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
             " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
             "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"

@@ -5,11 +5,10 @@
 #include "db/connection.h"
 #include "module/connectionparams.h"
 #include "module/modulelifecycle.h"
+#include "reports/r10error.h"
 #include "reports/r10pdfrun.h"
 #include "reports/rmaparegistrophv10.h"
 #include "reports/showformulario.h"
-
-#include "engine/errors.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -113,6 +112,24 @@ reports::R10PdfRequest requestFromHost(const R10PdfRequest &in, bool needsOutput
     return request;
 }
 
+// The export status of each kind of failure, the one place they are paired.
+int statusOf(reports::ErrorKind kind)
+{
+    switch (kind) {
+    case reports::ErrorKind::BadRequest:
+        return R10_PDF_BAD_REQUEST;
+    case reports::ErrorKind::File:
+        return R10_PDF_FILE_ERROR;
+    case reports::ErrorKind::NotReady:
+        return R10_PDF_NOT_READY;
+    case reports::ErrorKind::NoData:
+    case reports::ErrorKind::Database:
+    case reports::ErrorKind::Report:
+        break;
+    }
+    return R10_PDF_REPORT_ERROR;
+}
+
 // A step of the batch call that fails with a status of its own.
 struct BatchFailure
 {
@@ -161,14 +178,8 @@ BatchResult runBatch(const R10PdfRequest *hostRequest, bool needsOutput, Action 
     } catch (const BatchFailure &failure) {
         result.status = failure.status;
         result.message = failure.message;
-    } catch (const std::invalid_argument &e) {
-        result.status = R10_PDF_BAD_REQUEST;
-        result.message = e.what();
-    } catch (const engine::OutputError &e) {
-        result.status = R10_PDF_FILE_ERROR;
-        result.message = e.what();
     } catch (const std::exception &e) {
-        result.status = R10_PDF_REPORT_ERROR;
+        result.status = statusOf(reports::errorKind(e));
         result.message = e.what();
     } catch (...) {
         result.status = R10_PDF_REPORT_ERROR;

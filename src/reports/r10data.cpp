@@ -79,21 +79,18 @@ void R10Data::OpenDetalhe(double idHistoricoAberturaCamara, double idCamara,
 
 void R10Data::CountAnomalias(const R10Filtros &filtros)
 {
-    ClearClausulaIn(ChaveContagemAnomalias);
+    ClearClausulaIn(m_connection, ChaveContagemAnomalias);
     Q_Anomalias.close();
     setFilterParams(Q_Anomalias, filtros, true);
     Q_Anomalias.open();
     Q_Anomalias.first();
     while (!Q_Anomalias.eof()) {
         const db::Field &field = Q_Anomalias.fieldByName(QStringLiteral("ANOMALIAS"));
+        // A failed insert stops the tally: skipping it would print a legend that counts
+        // part of the anomalies (after a lost connection, most of them) as if complete.
         if (!field.isNull()) {
-            for (const QString &item : splitCommaText(field.asString())) {
-                try {
-                    AddContagem(ChaveContagemAnomalias, item, 1);
-                } catch (const std::exception &) {
-                    // One code that cannot be stored must not cost the rest of the tally.
-                }
-            }
+            for (const QString &item : splitCommaText(field.asString()))
+                AddContagem(ChaveContagemAnomalias, item, 1);
         }
         Q_Anomalias.next();
     }

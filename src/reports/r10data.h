@@ -57,8 +57,8 @@ public:
     void OpenRelatorio(const R10Filtros &filtros);
     /// Re-opens the half carcasses and the counts of one chamber opening.
     void OpenDetalhe(double idHistoricoAberturaCamara, double idCamara, const R10Filtros &filtros);
-    /// Rebuilds the anomaly tally: one row per code occurrence under the tally key. An
-    /// insert that fails is skipped.
+    /// Rebuilds the anomaly tally on this connection: one row per code occurrence under
+    /// the tally key. A failing statement stops it with the database's error.
     void CountAnomalias(const R10Filtros &filtros);
     /// One tally row, through a statement of its own.
     void AddContagem(int chave, const QString &texto, double qtde);

@@ -1,7 +1,6 @@
 #include "reports/r10layout.h"
 
 #include "data/formatsettings.h"
-#include "db/query.h"
 #include "reports/filterlist.h"
 
 #include <algorithm>
@@ -28,8 +27,8 @@ engine::Label *addLabel(engine::ElementContainer &into, const QString &name, con
     return label;
 }
 
-engine::DataText *addDataText(engine::ElementContainer &into, const QString &name, const QString &field,
-                              QRectF box, double points, Qt::Alignment align,
+engine::DataText *addDataText(engine::ElementContainer &into, const QString &name,
+                              const QString &field, QRectF box, double points, Qt::Alignment align,
                               const QString &format = {})
 {
     auto *text = into.add<engine::DataText>(name);
@@ -86,11 +85,14 @@ const Coluna kColunas[] = {
     {"Arial Narrow", "D.I.A.", "NUMERO_DIA", 56.1, 21.7, Qt::AlignHCenter, "", 7, false},
     {"Arial", "Idade", "IDADE", 77.5, 25.6, Qt::AlignHCenter, "", 7, false},
     {"Arial", "Sexo", "SEXO", 102.6, 17.9, Qt::AlignHCenter, "", 7, false},
-    {"Arial", "Peso Banda", "PESO_BANDA", 119.6, 22.0, Qt::AlignRight, "#,0.000;-#,0.000", 7, false},
-    {"Arial", "Peso Total", "PESO_TOTAL", 141.1, 22.0, Qt::AlignRight, "#,0.000;-#,0.000", 7, false},
+    {"Arial", "Peso Banda", "PESO_BANDA", 119.6, 22.0, Qt::AlignRight, "#,0.000;-#,0.000", 7,
+     false},
+    {"Arial", "Peso Total", "PESO_TOTAL", 141.1, 22.0, Qt::AlignRight, "#,0.000;-#,0.000", 7,
+     false},
     {"Arial", "Acabamento", "ACABAMENTO", 162.8, 22.0, Qt::AlignHCenter, "", 7, true},
     {"Arial", "Conforme Para", "STATUS", 184.4, 71.2, Qt::AlignHCenter, "", 6, true},
-    {"Arial Narrow", "Motivo Desclassificação", "ANOMALIAS", 255.1, 29.4, Qt::AlignHCenter, "", 6, true},
+    {"Arial Narrow", "Motivo Desclassificação", "ANOMALIAS", 255.1, 29.4, Qt::AlignHCenter, "", 6,
+     true},
 };
 
 constexpr double kAlturaLinha = 4.76;
@@ -108,14 +110,13 @@ constexpr double kRecuo = 1.0; // text inset from the cell frame
 
 } // namespace
 
-R10Layout::R10Layout(R10Data &data, const R10Filtros &filtros)
+R10Layout::R10Layout(const R10Modelo &modelo, const R10Filtros &filtros)
     : ppRelatorio(QStringLiteral("ppRelatorio")),
-      ppBDEPipeline1(QStringLiteral("ppBDEPipeline1"), data.Q_Relatorio),
-      ppBDEPipeline2(QStringLiteral("ppBDEPipeline2"), data.Q_RelatorioItem),
-      ppBDEPipeline3(QStringLiteral("ppBDEPipeline3"), {QStringLiteral("STATUS"), QStringLiteral("QUANTIDADE")}),
-      ppBDEPipeline6(QStringLiteral("ppBDEPipeline6"), data.qLegendaAnomalias),
-      m_data(data),
-      m_filtros(filtros)
+      ppBDEPipeline1(QStringLiteral("ppBDEPipeline1"), {}),
+      ppBDEPipeline2(QStringLiteral("ppBDEPipeline2"), {}),
+      ppBDEPipeline3(QStringLiteral("ppBDEPipeline3"),
+                     {QStringLiteral("STATUS"), QStringLiteral("QUANTIDADE")}),
+      ppBDEPipeline6(QStringLiteral("ppBDEPipeline6"), {}), m_modelo(modelo), m_filtros(filtros)
 {
     engine::PageSetup &page = ppRelatorio.pageSetup();
     page.paper = QPageSize::A4;
@@ -135,10 +136,16 @@ R10Layout::R10Layout(R10Data &data, const R10Filtros &filtros)
     buildSummary();
 
     ppRelatorio.beforePrint = [this] { ppRelatorioBeforePrint(); };
-    ppRelatorio.band(engine::BandKind::PageHeader)->beforePrint = [this] { ppHeaderBand1BeforePrint(); };
+    ppRelatorio.band(engine::BandKind::PageHeader)->beforePrint = [this] {
+        ppHeaderBand1BeforePrint();
+    };
     detail.beforePrint = [this] { ppDetailBand1BeforePrint(); };
-    ppSubReport3->report().band(engine::BandKind::Detail)->beforePrint = [this] { ppDetailBand5BeforePrint(); };
-    ppRelatorio.band(engine::BandKind::Summary)->beforePrint = [this] { ppSummaryBand1BeforePrint(); };
+    ppSubReport3->report().band(engine::BandKind::Detail)->beforePrint = [this] {
+        ppDetailBand5BeforePrint();
+    };
+    ppRelatorio.band(engine::BandKind::Summary)->beforePrint = [this] {
+        ppSummaryBand1BeforePrint();
+    };
 }
 
 void R10Layout::buildHeader()
@@ -179,10 +186,12 @@ void R10Layout::buildHeader()
                  QRectF(1.0, linha.top, 26.0, 3.6), 8, true, Qt::AlignRight | Qt::AlignVCenter);
         const QRectF valor(28.05, linha.top, 200.0, 3.6);
         if (*linha.campo) {
-            addDataText(band, QString::fromUtf8(linha.nomeValor), QString::fromUtf8(linha.campo), valor, 8,
-                        Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(linha.formato));
+            addDataText(band, QString::fromUtf8(linha.nomeValor), QString::fromUtf8(linha.campo),
+                        valor, 8, Qt::AlignLeft | Qt::AlignVCenter,
+                        QString::fromUtf8(linha.formato));
         } else {
-            auto *label = addLabel(band, QString::fromUtf8(linha.nomeValor), QStringLiteral("<Todas>"), valor, 8);
+            auto *label = addLabel(band, QString::fromUtf8(linha.nomeValor),
+                                   QStringLiteral("<Todas>"), valor, 8);
             const QString nome = label->name();
             if (nome == u"ppLblProcedencia")
                 ppLblProcedencia = label;
@@ -195,23 +204,28 @@ void R10Layout::buildHeader()
         }
     }
 
-    auto *sif = addDataText(band, QStringLiteral("ppDBText21"), QStringLiteral("SIF"), QRectF(130.0, 18.8, 140.0, 3.6),
-                            8, Qt::AlignRight | Qt::AlignVCenter);
+    auto *sif = addDataText(band, QStringLiteral("ppDBText21"), QStringLiteral("SIF"),
+                            QRectF(130.0, 18.8, 140.0, 3.6), 8, Qt::AlignRight | Qt::AlignVCenter);
     sif->setFont(kArial, 8, false, true);
     sif->setAutoSize(true);
 
-    addFrame(band, QStringLiteral("ppShape31"), QRectF(kLargura - 13.5, 18.3, 12.8, 6.0), kCinzaClaro, 0);
-    addLabel(band, QStringLiteral("ppLabel29"), QStringLiteral("R10"), QRectF(kLargura - 13.5, 18.3, 12.3, 6.0), 11, true,
-             Qt::AlignRight | Qt::AlignVCenter);
+    addFrame(band, QStringLiteral("ppShape31"), QRectF(kLargura - 13.5, 18.3, 12.8, 6.0),
+             kCinzaClaro, 0);
+    addLabel(band, QStringLiteral("ppLabel29"), QStringLiteral("R10"),
+             QRectF(kLargura - 13.5, 18.3, 12.3, 6.0), 11, true, Qt::AlignRight | Qt::AlignVCenter);
 
     for (int i = 0; i < int(std::size(kColunas)); ++i) {
         const Coluna &coluna = kColunas[i];
         const QRectF box(coluna.left, 46.9, larguraCelula(i), 54.5 - 46.9);
         const QString titulo = QString::fromUtf8(coluna.titulo);
-        addFrame(band, QStringLiteral("ppShapeTitulo_") + QString::fromUtf8(coluna.campo) + titulo.left(3), box);
+        addFrame(band,
+                 QStringLiteral("ppShapeTitulo_") + QString::fromUtf8(coluna.campo) +
+                     titulo.left(3),
+                 box);
         const bool regular = titulo == u"Motivo Desclassificação";
-        auto *label = addLabel(band, QStringLiteral("ppLabelTitulo_") + titulo, titulo, box.adjusted(0.3, 0.3, -0.3, -0.3), 7,
-                               !regular, Qt::AlignHCenter | Qt::AlignVCenter);
+        auto *label = addLabel(band, QStringLiteral("ppLabelTitulo_") + titulo, titulo,
+                               box.adjusted(0.3, 0.3, -0.3, -0.3), 7, !regular,
+                               Qt::AlignHCenter | Qt::AlignVCenter);
         label->setWordWrap(true);
     }
 }
@@ -241,20 +255,23 @@ void R10Layout::buildItems(engine::Band &detail)
             region->setTransparent(true);
             region->setStretch(true);
             region->setKeepTogether(true);
-            ppShape18 = addFrame(*region, QStringLiteral("ppShape18"), QRectF(0, 0, box.width(), box.height()),
-                                 Qt::white);
+            ppShape18 = addFrame(*region, QStringLiteral("ppShape18"),
+                                 QRectF(0, 0, box.width(), box.height()), Qt::white);
             ppShape18->setStretchWithParent(true);
-            ppDBText24 = addDataText(*region, QStringLiteral("ppDBText24"), campo,
-                                     QRectF(kRecuo, 0.5, box.width() - 2 * kRecuo, box.height() - 1.0), coluna.pontos,
-                                     align);
+            ppDBText24 =
+                addDataText(*region, QStringLiteral("ppDBText24"), campo,
+                            QRectF(kRecuo, 0.5, box.width() - 2 * kRecuo, box.height() - 1.0),
+                            coluna.pontos, align);
             ppDBText24->setFont(fonte, coluna.pontos);
             ppDBText24->setWordWrap(true);
             continue;
         }
-        auto *frame = addFrame(band, QStringLiteral("ppShapeItem_") + campo + QString::number(coluna.left), box);
+        auto *frame = addFrame(
+            band, QStringLiteral("ppShapeItem_") + campo + QString::number(coluna.left), box);
         frame->setStretchWithParent(true);
-        auto *text = addDataText(band, QStringLiteral("ppDBTextItem_") + campo + QString::number(coluna.left), campo,
-                                 texto, coluna.pontos, align, QString::fromUtf8(coluna.formato));
+        auto *text = addDataText(
+            band, QStringLiteral("ppDBTextItem_") + campo + QString::number(coluna.left), campo,
+            texto, coluna.pontos, align, QString::fromUtf8(coluna.formato));
         text->setFont(fonte, coluna.pontos);
         text->setWordWrap(coluna.quebra);
     }
@@ -266,11 +283,14 @@ void R10Layout::buildFooter()
     addLine(band, QStringLiteral("ppLine6"), QRectF(0, 5.0, kLargura, 0.5));
     const double top = 5.9;
     const double h = 3.5;
-    addLabel(band, QStringLiteral("ppLabel17"), QStringLiteral("Korva - Qualidade Industrial"), QRectF(0, top, 90, h), 8);
-    addLabel(band, QStringLiteral("ppNomeUsuario"), QStringLiteral("Usuario:"), QRectF(104.5, top, 13, h), 8);
-    addDataText(band, QStringLiteral("ppDBText12"), QStringLiteral("USUARIO"), QRectF(117.5, top, 60, h), 8,
-                Qt::AlignLeft | Qt::AlignVCenter);
-    ppLabel7 = addLabel(band, QStringLiteral("ppLabel7"), QStringLiteral("Emissão:"), QRectF(222.0, top, 13, h), 8);
+    addLabel(band, QStringLiteral("ppLabel17"), QStringLiteral("Korva - Qualidade Industrial"),
+             QRectF(0, top, 90, h), 8);
+    addLabel(band, QStringLiteral("ppNomeUsuario"), QStringLiteral("Usuario:"),
+             QRectF(104.5, top, 13, h), 8);
+    addDataText(band, QStringLiteral("ppDBText12"), QStringLiteral("USUARIO"),
+                QRectF(117.5, top, 60, h), 8, Qt::AlignLeft | Qt::AlignVCenter);
+    ppLabel7 = addLabel(band, QStringLiteral("ppLabel7"), QStringLiteral("Emissão:"),
+                        QRectF(222.0, top, 13, h), 8);
     ppSystemVariable1 = band.add<engine::SystemVariable>(QStringLiteral("ppSystemVariable1"));
     ppSystemVariable1->setGeometry(235.0, top, 20, h);
     ppSystemVariable1->setVariable(engine::Variable::PrintDate);
@@ -301,18 +321,22 @@ void R10Layout::buildSummary()
         addLabel(title, QStringLiteral("ppLabelTotal"), QStringLiteral("Total de Meias Carcaças"),
                  QRectF(1.0, 4.0, 61.2, 6.0), 9, true, Qt::AlignHCenter | Qt::AlignVCenter);
         addFrame(title, QStringLiteral("ppShapeTotalTitulo"), QRectF(0, 12.5, 63.0, 5.5));
-        addLabel(title, QStringLiteral("ppLabelStatus"), QStringLiteral("Status"), QRectF(1.0, 12.5, 40, 5.5), 8);
+        addLabel(title, QStringLiteral("ppLabelStatus"), QStringLiteral("Status"),
+                 QRectF(1.0, 12.5, 40, 5.5), 8);
         addLabel(title, QStringLiteral("ppLabelQuantidade"), QStringLiteral("Quantidade"),
                  QRectF(41.5, 12.5, 20.5, 5.5), 7, false, Qt::AlignRight | Qt::AlignVCenter);
 
         engine::Band &detail = totais.addBand(engine::BandKind::Detail, 3.4);
-        auto *status = addDataText(detail, QStringLiteral("ppDBTextStatus"), QStringLiteral("STATUS"),
-                                   QRectF(1.0, 0.2, 40.0, 3.0), 7, Qt::AlignLeft | Qt::AlignTop);
+        auto *status =
+            addDataText(detail, QStringLiteral("ppDBTextStatus"), QStringLiteral("STATUS"),
+                        QRectF(1.0, 0.2, 40.0, 3.0), 7, Qt::AlignLeft | Qt::AlignTop);
         status->setWordWrap(true);
         addDataText(detail, QStringLiteral("ppDBTextQuantidade"), QStringLiteral("QUANTIDADE"),
-                    QRectF(41.5, 0.2, 20.5, 3.0), 7, Qt::AlignRight | Qt::AlignTop, QStringLiteral("0"));
+                    QRectF(41.5, 0.2, 20.5, 3.0), 7, Qt::AlignRight | Qt::AlignTop,
+                    QStringLiteral("0"));
         for (double x : {0.0, 41.5, 63.0}) {
-            auto *rule = addLine(detail, QStringLiteral("ppLineTotal%1").arg(x), QRectF(x, 0, 0.5, 3.4), Qt::Vertical);
+            auto *rule = addLine(detail, QStringLiteral("ppLineTotal%1").arg(x),
+                                 QRectF(x, 0, 0.5, 3.4), Qt::Vertical);
             rule->setStretchWithParent(true);
         }
         // A rule on top of every row: with wrapped status texts the row grows downwards, and the
@@ -322,7 +346,8 @@ void R10Layout::buildSummary()
 
         engine::Band &summary = totais.addBand(engine::BandKind::Summary, 5.0);
         addFrame(summary, QStringLiteral("ppShapeTotalSoma"), QRectF(0, 0, 62.9, 4.0));
-        addLabel(summary, QStringLiteral("ppLabelTotalSoma"), QStringLiteral("Total"), QRectF(1.0, 0, 30, 4.0), 7, true);
+        addLabel(summary, QStringLiteral("ppLabelTotalSoma"), QStringLiteral("Total"),
+                 QRectF(1.0, 0, 30, 4.0), 7, true);
         auto *soma = summary.add<engine::Sum>(QStringLiteral("ppDBCalc1"));
         soma->setGeometry(41.5, 0.3, 20.5, 3.4);
         soma->setFieldName(QStringLiteral("QUANTIDADE"));
@@ -340,14 +365,16 @@ void R10Layout::buildSummary()
         engine::Report &legenda = ppSubReport5->report();
         legenda.setPipeline(&ppBDEPipeline6);
         engine::Band &title = legenda.addBand(engine::BandKind::Title, 14.6);
-        addLabel(title, QStringLiteral("ppLabelMotivos"), QStringLiteral("Motivo Desclassificações"),
-                 QRectF(0, 2.0, 100, 5.0), 9, true);
-        addFrame(title, QStringLiteral("ppShapeMotivos"), QRectF(0, 8.6, 166.2, 6.0), kCinzaClaro, 0.2);
-        addLabel(title, QStringLiteral("ppLabelCodigo"), QStringLiteral("Código"), QRectF(0.5, 8.6, 13.4, 6.0), 8, false,
-                 Qt::AlignRight | Qt::AlignVCenter);
-        addLabel(title, QStringLiteral("ppLabelDescricao"), QStringLiteral("Descrição"), QRectF(16.0, 8.6, 130, 6.0), 8);
-        addLabel(title, QStringLiteral("ppLabelQtde"), QStringLiteral("Quantidade"), QRectF(149.0, 8.6, 16.5, 6.0), 8,
-                 false, Qt::AlignRight | Qt::AlignVCenter);
+        addLabel(title, QStringLiteral("ppLabelMotivos"),
+                 QStringLiteral("Motivo Desclassificações"), QRectF(0, 2.0, 100, 5.0), 9, true);
+        addFrame(title, QStringLiteral("ppShapeMotivos"), QRectF(0, 8.6, 166.2, 6.0), kCinzaClaro,
+                 0.2);
+        addLabel(title, QStringLiteral("ppLabelCodigo"), QStringLiteral("Código"),
+                 QRectF(0.5, 8.6, 13.4, 6.0), 8, false, Qt::AlignRight | Qt::AlignVCenter);
+        addLabel(title, QStringLiteral("ppLabelDescricao"), QStringLiteral("Descrição"),
+                 QRectF(16.0, 8.6, 130, 6.0), 8);
+        addLabel(title, QStringLiteral("ppLabelQtde"), QStringLiteral("Quantidade"),
+                 QRectF(149.0, 8.6, 16.5, 6.0), 8, false, Qt::AlignRight | Qt::AlignVCenter);
 
         engine::Band &detail = legenda.addBand(engine::BandKind::Detail, 4.8);
         struct Celula
@@ -361,17 +388,20 @@ void R10Layout::buildSummary()
                                   {"QTDE", 149.0, 18.0, Qt::AlignRight}};
         for (const Celula &c : celulas) {
             const QString campo = QString::fromUtf8(c.campo);
-            auto *frame = addFrame(detail, QStringLiteral("ppShapeLegenda_") + campo, QRectF(c.left, 0, c.width, 4.8));
+            auto *frame = addFrame(detail, QStringLiteral("ppShapeLegenda_") + campo,
+                                   QRectF(c.left, 0, c.width, 4.8));
             frame->setStretchWithParent(true);
             auto *text = addDataText(detail, QStringLiteral("ppDBTextLegenda_") + campo, campo,
-                                     QRectF(c.left + 0.8, 0.4, c.width - 1.6, 4.0), 8, c.align | Qt::AlignVCenter,
+                                     QRectF(c.left + 0.8, 0.4, c.width - 1.6, 4.0), 8,
+                                     c.align | Qt::AlignVCenter,
                                      campo == u"DESCRICAO" ? QString() : QStringLiteral("0"));
             text->setWordWrap(campo == u"DESCRICAO");
         }
 
         engine::Band &summary = legenda.addBand(engine::BandKind::Summary, 6.0);
         addFrame(summary, QStringLiteral("ppShapeLegendaTotal"), QRectF(0, 0, 167.0, 4.8));
-        addLabel(summary, QStringLiteral("ppLabelLegendaTotal"), QStringLiteral("Total"), QRectF(15.4, 0, 40, 4.8), 8, true);
+        addLabel(summary, QStringLiteral("ppLabelLegendaTotal"), QStringLiteral("Total"),
+                 QRectF(15.4, 0, 40, 4.8), 8, true);
         auto *soma = summary.add<engine::Sum>(QStringLiteral("ppDBCalc2"));
         soma->setGeometry(149.8, 0.4, 16.4, 4.0);
         soma->setFieldName(QStringLiteral("QTDE"));
@@ -388,12 +418,15 @@ void R10Layout::buildSummary()
     ppRegionaAssinaturas->setGeometry(0, 17.9, 283.9, 21.8);
     ppRegionaAssinaturas->setBorder(false);
     ppRegionaAssinaturas->setKeepTogether(true);
-    const char *cargos[] = {"Inspetor de Qualidade", "Supervisor de Qualidade", "Garantia de Qualidade"};
+    const char *cargos[] = {"Inspetor de Qualidade", "Supervisor de Qualidade",
+                            "Garantia de Qualidade"};
     const double lefts[] = {4.0, (283.9 - 58.7) / 2, 283.9 - 58.7 - 4.0};
     for (int i = 0; i < 3; ++i) {
-        addLine(*ppRegionaAssinaturas, QStringLiteral("ppLineAssinatura%1").arg(i + 1), QRectF(lefts[i], 14.0, 58.7, 0.5));
-        addLabel(*ppRegionaAssinaturas, QStringLiteral("ppLabelAssinatura%1").arg(i + 1), QString::fromUtf8(cargos[i]),
-                 QRectF(lefts[i], 15.0, 58.7, 4.0), 8, true, Qt::AlignHCenter | Qt::AlignVCenter);
+        addLine(*ppRegionaAssinaturas, QStringLiteral("ppLineAssinatura%1").arg(i + 1),
+                QRectF(lefts[i], 14.0, 58.7, 0.5));
+        addLabel(*ppRegionaAssinaturas, QStringLiteral("ppLabelAssinatura%1").arg(i + 1),
+                 QString::fromUtf8(cargos[i]), QRectF(lefts[i], 15.0, 58.7, 4.0), 8, true,
+                 Qt::AlignHCenter | Qt::AlignVCenter);
     }
     ppRegionaAssinaturas->setShiftRelativeTo(ppSubReport1);
 }
@@ -415,8 +448,18 @@ void R10Layout::ppRelatorioBeforePrint()
     ppLblLote->setCaption(m_filtros.listaLoteFiltro);
     ppLblProcedencia->setCaption(m_filtros.listaProcedenciaFiltro);
     ppLblIdade->setCaption(m_filtros.listaIdadeFiltro);
-    m_totais.clear();
-    m_itensImpressos = 0;
+
+    // Each generation binds to the model as it stands now, the last start's.
+    ppBDEPipeline1.setColumns(m_modelo.colunasAbertura);
+    for (const R10Abertura &abertura : m_modelo.aberturas)
+        ppBDEPipeline1.addRow(abertura.valores);
+    ppBDEPipeline2.setColumns(m_modelo.colunasItem);
+    ppBDEPipeline3.clearRows();
+    for (const auto &[status, quantidade] : m_modelo.totais)
+        ppBDEPipeline3.addRow({status, quantidade});
+    ppBDEPipeline6.setColumns(m_modelo.legenda.colunas);
+    for (const QVariantList &linha : m_modelo.legenda.linhas)
+        ppBDEPipeline6.addRow(linha);
 }
 
 void R10Layout::ppHeaderBand1BeforePrint()
@@ -427,18 +470,16 @@ void R10Layout::ppHeaderBand1BeforePrint()
 
 void R10Layout::ppDetailBand1BeforePrint()
 {
-    db::Query &relatorio = m_data.Q_Relatorio;
-    m_data.OpenDetalhe(relatorio.fieldByName(QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA")).asFloat(),
-                       relatorio.fieldByName(QStringLiteral("ID_CAMARA")).asFloat(), m_filtros);
-    // The summary counts every opening of the report, so each opening's counts are
-    // added up as it prints.
-    somarTotais(m_data.Q_Total, m_totais);
-    m_itensImpressos += m_data.Q_RelatorioItem.recordCount();
+    ppBDEPipeline2.clearRows();
+    for (const QVariantList &item :
+         m_modelo.aberturas.at(size_t(ppBDEPipeline1.currentRow())).itens)
+        ppBDEPipeline2.addRow(item);
 }
 
 void R10Layout::ppDetailBand5BeforePrint()
 {
-    const bool marcada = AnomaliaMarcada(m_data.Q_RelatorioItem.fieldByName(QStringLiteral("ANOMALIAS")).asString());
+    const bool marcada =
+        AnomaliaMarcada(ppBDEPipeline2.value(QStringLiteral("ANOMALIAS")).toString());
     ppShape18->setBrushColor(marcada ? Qt::red : Qt::white);
     ppDBText24->setColor(marcada ? Qt::white : Qt::black);
 }
@@ -450,13 +491,7 @@ bool R10Layout::AnomaliaMarcada(const QString &anomalias)
 
 void R10Layout::ppSummaryBand1BeforePrint()
 {
-    ppBDEPipeline3.clearRows();
-    for (auto it = m_totais.cbegin(); it != m_totais.cend(); ++it)
-        ppBDEPipeline3.addRow({it.key(), it.value()});
-
-    m_data.CountAnomalias(m_filtros);
-    m_data.OpenLegenda();
-    ppSubReport5->setVisible(m_data.qLegendaAnomalias.recordCount() > 0);
+    ppSubReport5->setVisible(ppBDEPipeline6.rowCount() > 0);
     // The totals table can end lower than the legend beside it (many status texts, few
     // reasons): the signatures go below whichever of the two ends lower.
     if (ppSubReport5->isVisible())

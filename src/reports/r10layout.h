@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "reports/r10data.h"
+#include "reports/r10model.h"
 
 #include <QImage>
 #include <QMap>
@@ -16,12 +17,12 @@ namespace reports {
 /// a summary with the counts by status of every opening of the report, the legend of
 /// disqualification reasons with their counts and three signature lines.
 ///
-/// The handlers read the data sets and the filter state they are given; the window
-/// that owns both fills the state before each report start.
+/// The handlers read the report's model and the filter state they are given, never the
+/// database: a second generation (printing from the preview) prints the same model.
 class R10Layout
 {
 public:
-    R10Layout(R10Data &data, const R10Filtros &filtros);
+    R10Layout(const R10Modelo &modelo, const R10Filtros &filtros);
     R10Layout(const R10Layout &) = delete;
     R10Layout &operator=(const R10Layout &) = delete;
 
@@ -30,10 +31,11 @@ public:
 
     engine::Report ppRelatorio;
 
-    engine::QueryPipeline ppBDEPipeline1;  ///< Q_Relatorio
-    engine::QueryPipeline ppBDEPipeline2;  ///< Q_RelatorioItem
-    engine::MemoryPipeline ppBDEPipeline3; ///< counts by status of all openings printed
-    engine::QueryPipeline ppBDEPipeline6;  ///< qLegendaAnomalias
+    engine::MemoryPipeline ppBDEPipeline1; ///< the chamber openings (Q_Relatorio)
+    engine::MemoryPipeline
+        ppBDEPipeline2; ///< half carcasses of the opening printing (Q_RelatorioItem)
+    engine::MemoryPipeline ppBDEPipeline3; ///< counts by status of all openings
+    engine::MemoryPipeline ppBDEPipeline6; ///< the legend (qLegendaAnomalias)
 
     // Elements the handlers change.
     engine::Image *ppImage1 = nullptr;
@@ -55,9 +57,6 @@ public:
     /// text but blanks does.
     static bool AnomaliaMarcada(const QString &anomalias);
 
-    /// Half-carcass rows of the openings generated so far in the current generation.
-    int itensImpressos() const { return m_itensImpressos; }
-
     void ppRelatorioBeforePrint();
     void ppHeaderBand1BeforePrint();
     void ppDetailBand1BeforePrint();
@@ -70,11 +69,8 @@ private:
     void buildFooter();
     void buildSummary();
 
-    R10Data &m_data;
+    const R10Modelo &m_modelo;
     const R10Filtros &m_filtros;
-    /// Half-carcass counts per status text, over the openings printed so far.
-    QMap<QString, double> m_totais;
-    int m_itensImpressos = 0;
 };
 
 } // namespace reports

@@ -43,7 +43,23 @@ R10Selection selectionFromRequest(R10Data &data, const R10PdfRequest &request)
     refuseControlCharacters("câmara", request.camaras);
     refuseControlCharacters("idade", request.idades);
 
+    // Every value that can be judged without the database is judged before it is read.
     R10Selection selection;
+    selection.dataAbate = QDate::currentDate();
+    if (request.data) {
+        selection.dataAbate = QDate::fromString(*request.data, QStringLiteral("dd/MM/yyyy"));
+        if (!request.data->isEmpty() && !selection.dataAbate.isValid())
+            throw std::invalid_argument(QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa).")
+                                            .arg(*request.data)
+                                            .toStdString());
+    }
+    if (request.situacao) {
+        if (*request.situacao < 0 || *request.situacao > 2)
+            throw std::invalid_argument(
+                "A situação deve ser 0 (Conforme), 1 (Não Conforme) ou 2 (Todas).");
+        selection.situacao = *request.situacao;
+    }
+
     data.OpenLinhaProducao();
     db::Query &linhas = data.Q_LinhaProducao;
     for (linhas.first(); !linhas.eof(); linhas.next()) {
@@ -63,20 +79,6 @@ R10Selection selectionFromRequest(R10Data &data, const R10PdfRequest &request)
                 .toStdString());
     }
 
-    selection.dataAbate = QDate::currentDate();
-    if (request.data) {
-        selection.dataAbate = QDate::fromString(*request.data, QStringLiteral("dd/MM/yyyy"));
-        if (!request.data->isEmpty() && !selection.dataAbate.isValid())
-            throw std::runtime_error(QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa).")
-                                         .arg(*request.data)
-                                         .toStdString());
-    }
-    if (request.situacao) {
-        if (*request.situacao < 0 || *request.situacao > 2)
-            throw std::invalid_argument(
-                "A situação deve ser 0 (Conforme), 1 (Não Conforme) ou 2 (Todas).");
-        selection.situacao = *request.situacao;
-    }
     selection.habilitacoes = request.habilitacoes;
     selection.lotes = request.lotes;
     selection.camaras = request.camaras;

@@ -52,12 +52,14 @@ SELECT DISTINCT H.*,
 )
 ORDER BY DESCRICAO_LINHA)";
 
-// The weighing row is joined to the carcass it weighs as well as to its lot, so that
-// a half carcass carries its own weights only; and the weights are taken once per
-// half carcass (MAX over the half carcass's rows), not added up over its readings.
-// Those two joins are inner joins: the condition on CARCACA1/CARCACA2 already drops a
-// carcass without weighing, and Oracle before 12c refuses a table outer-joined to two
-// others (ORA-01417).
+// Every half carcass read in the opening is listed, as the totals and the tally count
+// it: the weighing row and the company's parameters are outer-joined. A side without a
+// weighing row prints blank weights, not zero, and a company without parameters reads
+// as one that disqualifies both sides together ('AB'). The weighing row is joined to
+// the carcass it weighs (its lot is the carcass's), so that a half carcass carries its
+// own weights only, and only to that carcass: Oracle before 12c refuses a table
+// outer-joined to two others (ORA-01417). The weights are taken once per half carcass
+// (MAX over its rows), not added up over its readings.
 const char *const RelatorioItem = R"(SELECT /*PRG#8431*/ DISTINCT T.*
   FROM (SELECT X.LOTE,
                X.SEQUENCIAL,
@@ -93,7 +95,7 @@ const char *const RelatorioItem = R"(SELECT /*PRG#8431*/ DISTINCT T.*
                        IDADE.DESCRICAO IDADE,
                        DECODE(R.SEXO,'F','FÊMEA',DECODE(R.SEXO,'M','MACHO', '')) SEXO,
                        DECODE(I.BANDA,1,CP.PESO1,CP.PESO2) PESO_BANDA,
-                       NVL(CP.PESO1,0)+NVL(CP.PESO2,0) PESO_TOTAL,
+                       CASE WHEN CP.ID_CARCACA_PESAGEM IS NULL THEN NULL ELSE NVL(CP.PESO1,0)+NVL(CP.PESO2,0) END PESO_TOTAL,
                        QC.DESCRICAO ACABAMENTO,
                        QC_A.DESCRICAO QUALIDADE_BANDA_A,
                        NULL QUALIDADE_BANDA_B
@@ -110,13 +112,13 @@ const char *const RelatorioItem = R"(SELECT /*PRG#8431*/ DISTINCT T.*
                        KORVA_PEC.QUALIDADE_CARCACA QC_A
                  WHERE I.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE
                    AND R.ID_LOTE_ABATE = L.ID_LOTE_ABATE
-                   AND P.CODIGO_EMPRESA = R.CODIGO_EMPRESA
+                   AND P.CODIGO_EMPRESA (+) = R.CODIGO_EMPRESA
                    AND R.ID_TIPIFICACAO = T.ID_TIPIFICACAO_GADO
                    AND R.ID_DIA = D.ID_DIA (+)
                    AND IDADE.ID_IDADE (+) = R.ID_IDADE
-                   AND CP.ID_LOTE_ABATE = L.ID_LOTE_ABATE
-                   AND CP.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE
-                   AND CP.CARCACA1 = 1
+                   AND CP.ID_REGISTRO_ABATE (+) = R.ID_REGISTRO_ABATE
+                   AND CP.ID_LOTE_ABATE (+) = R.ID_LOTE_ABATE
+                   AND CP.CARCACA1 (+) = 1
                    AND QC.ID_QUALIDADE_CARCACA (+) = R.ID_QUALIDADE
                    AND QC_A.ID_QUALIDADE_CARCACA (+) = CP.ID_QUALIDADE_CARCACA
                    AND DA.ID_DESTINO_ABATE = NVL(r.procedencia_ph, L.ID_DESTINO_ABATE)
@@ -143,7 +145,7 @@ const char *const RelatorioItem = R"(SELECT /*PRG#8431*/ DISTINCT T.*
                        IDADE.DESCRICAO IDADE,
                        DECODE(R.SEXO,'F','FÊMEA',DECODE(R.SEXO,'M','MACHO', '')) SEXO,
                        DECODE(I.BANDA,1,CP.PESO1,CP.PESO2) PESO_BANDA,
-                       NVL(CP.PESO1,0)+NVL(CP.PESO2,0) PESO_TOTAL,
+                       CASE WHEN CP.ID_CARCACA_PESAGEM IS NULL THEN NULL ELSE NVL(CP.PESO1,0)+NVL(CP.PESO2,0) END PESO_TOTAL,
                        QC.DESCRICAO ACABAMENTO,
                        NULL QUALIDADE_BANDA_A,
                        QC_B.DESCRICAO QUALIDADE_BANDA_B
@@ -160,13 +162,13 @@ const char *const RelatorioItem = R"(SELECT /*PRG#8431*/ DISTINCT T.*
                        KORVA_PEC.QUALIDADE_CARCACA QC_B
                  WHERE I.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE
                    AND R.ID_LOTE_ABATE = L.ID_LOTE_ABATE
-                   AND P.CODIGO_EMPRESA = R.CODIGO_EMPRESA
+                   AND P.CODIGO_EMPRESA (+) = R.CODIGO_EMPRESA
                    AND R.ID_TIPIFICACAO = T.ID_TIPIFICACAO_GADO
                    AND R.ID_DIA = D.ID_DIA (+)
                    AND IDADE.ID_IDADE (+) = R.ID_IDADE
-                   AND CP.ID_LOTE_ABATE = L.ID_LOTE_ABATE
-                   AND CP.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE
-                   AND CP.CARCACA2 = 2
+                   AND CP.ID_REGISTRO_ABATE (+) = R.ID_REGISTRO_ABATE
+                   AND CP.ID_LOTE_ABATE (+) = R.ID_LOTE_ABATE
+                   AND CP.CARCACA2 (+) = 2
                    AND QC.ID_QUALIDADE_CARCACA (+) = R.ID_QUALIDADE_B
                    AND QC_B.ID_QUALIDADE_CARCACA (+) = CP.ID_QUALIDADE_CARCACA_B
                    AND DA.ID_DESTINO_ABATE = NVL(nvl(r.procedencia_ph_b,r.procedencia_ph), L.ID_DESTINO_ABATE)

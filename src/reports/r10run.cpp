@@ -2,6 +2,7 @@
 
 #include "data/globalroutines.h"
 #include "reports/filterlist.h"
+#include "reports/r10error.h"
 #include "reports/r10queries.h"
 
 #include <stdexcept>
@@ -19,16 +20,16 @@ data::Variant toVariant(const QVariant &value)
 
 } // namespace
 
-void writeClausulaIn(int chave, const QVector<QVariant> &values)
+void writeClausulaIn(db::Connection &connection, int chave, const QVector<QVariant> &values)
 {
-    ClearClausulaIn(chave);
+    ClearClausulaIn(connection, chave);
     for (const QVariant &value : values)
-        AddClausulaIn(chave, toVariant(value));
+        AddClausulaIn(connection, chave, toVariant(value));
 }
 
-R10Run::R10Run(db::Connection &connection) : m_data(connection), m_layout(m_data, m_filtros)
+R10Run::R10Run(db::Connection &connection) : m_data(connection), m_layout(m_modelo, m_filtros)
 {
-    m_layout.logoProvider = [] { return GetLogotipoEmpresa(); };
+    m_layout.logoProvider = [&connection] { return GetLogotipoEmpresa(connection); };
 }
 
 void R10Run::start(const R10Selection &selection)
@@ -47,10 +48,11 @@ void R10Run::start(const R10Selection &selection)
         FilterList::fromLines(selection.habilitacoes, FilterList::Kind::Text);
     const FilterList idade = FilterList::fromLines(selection.idades, FilterList::Kind::Integer);
 
-    writeClausulaIn(ChaveCamara, camara.values);
-    writeClausulaIn(ChaveLote, lote.values);
-    writeClausulaIn(ChaveProcedencia, procedencia.values);
-    writeClausulaIn(ChaveIdade, idade.values);
+    db::Connection &connection = m_data.connection();
+    writeClausulaIn(connection, ChaveCamara, camara.values);
+    writeClausulaIn(connection, ChaveLote, lote.values);
+    writeClausulaIn(connection, ChaveProcedencia, procedencia.values);
+    writeClausulaIn(connection, ChaveIdade, idade.values);
 
     m_filtros.filtrarCamara = camara.filtrar;
     m_filtros.listaCamaraFiltro = camara.texto;
@@ -65,14 +67,15 @@ void R10Run::start(const R10Selection &selection)
     m_filtros.situacao = selection.situacao;
     m_filtros.ImprimiDataEmissao = selection.imprimeDataEmissao;
 
-    m_data.OpenRelatorio(m_filtros);
-    if (m_data.Q_Relatorio.eof()) {
-        throw std::runtime_error(
+    m_modelo = R10Modelo();
+    m_modelo = lerModelo(m_data, m_filtros);
+    if (m_modelo.aberturas.empty()) {
+        throw R10Error(
+            ErrorKind::NoData,
             QStringLiteral("Nenhuma abertura de câmara encontrada para a linha %1 em %2 com os "
                            "filtros informados.")
                 .arg(selection.descricaoLinha,
-                     m_filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy")))
-                .toStdString());
+                     m_filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy"))));
     }
 }
 

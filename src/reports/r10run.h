@@ -2,6 +2,7 @@
 
 #include "reports/r10data.h"
 #include "reports/r10layout.h"
+#include "reports/r10model.h"
 #include "reports/r10selection.h"
 
 namespace db {
@@ -15,11 +16,12 @@ class Report;
 namespace reports {
 
 /// Replaces the values under a key of the list-filter table KORVA.CLAUSULA_IN.
-void writeClausulaIn(int chave, const QVector<QVariant> &values);
+void writeClausulaIn(db::Connection &connection, int chave, const QVector<QVariant> &values);
 
-/// One report R10 on a connection: its data sets, its printed layout and the filter
-/// state of its last start. The window holds one; the batch export makes one per call.
-/// Every output (preview, printer, PDF file) reads the same data sets through report().
+/// One report R10 on a connection: its data sets, the model of its last start, its
+/// printed layout and the filter state of that start. The window holds one; the batch
+/// export makes one per call. Every output (preview, printer, PDF file, workbook, the
+/// archive's index) reads the same model, built once by start().
 class R10Run
 {
 public:
@@ -29,11 +31,13 @@ public:
 
     /// The one way from a selection to a report: checks the line and the date, validates
     /// every list before any is written, writes the lists into the list-filter table and
-    /// opens the chamber openings. Throws with the message for the user when a value is
-    /// wrong or there is nothing to report.
+    /// reads the report's model (openings, half carcasses, totals, tally and legend), all
+    /// on this run's connection. Throws with the message for the user when a value is
+    /// wrong or there is nothing to report; database errors propagate.
     void start(const R10Selection &selection);
 
     R10Data &data() { return m_data; }
+    const R10Modelo &modelo() const { return m_modelo; }
     R10Layout &layout() { return m_layout; }
     engine::Report &report() { return m_layout.ppRelatorio; }
     /// The filter state of the last start, as the printed report reads it.
@@ -41,6 +45,7 @@ public:
 
 private:
     R10Data m_data;
+    R10Modelo m_modelo;
     R10Filtros m_filtros;
     R10Layout m_layout;
 };

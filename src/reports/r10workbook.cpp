@@ -1,14 +1,16 @@
 #include "reports/r10workbook.h"
 
-#include <QDir>
+#include "engine/errors.h"
+#include "engine/outputfile.h"
+
+#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
-#include <QTemporaryFile>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace reports {
@@ -43,52 +45,29 @@ QString itemCaption(const QString &field)
     return captions.value(field, field);
 }
 
-bool isNumber(db::DataType type)
+// The numbers a field of the model holds (db::Field::value()).
+bool isNumber(const QVariant &value)
 {
-    switch (type) {
-    case db::DataType::SByte:
-    case db::DataType::Int16:
-    case db::DataType::Int32:
-    case db::DataType::Int64:
-    case db::DataType::Double:
-    case db::DataType::Bcd:
-    case db::DataType::FmtBcd:
-        return true;
-    default:
-        return false;
-    }
+    const int type = value.typeId();
+    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
 }
 
-bool isDate(db::DataType type)
-{
-    return type == db::DataType::Date || type == db::DataType::DateTime ||
-           type == db::DataType::DateTimeStamp;
-}
-
-// One workbook being written to a temporary file; libxlsxwriter writes by file name.
+// One workbook being written. libxlsxwriter writes by file name only, so it writes into
+// a file that lives in memory and has no name in any folder (it goes with the process,
+// killed or not); the bytes then reach the target through the one way every output of
+// the report is written.
 class Workbook
 {
 public:
-    explicit Workbook(const QString &fileName) : m_target(fileName)
+    explicit Workbook(const QString &fileName) : m_output(fileName)
     {
-        // The finished file is renamed over the target: a device or a pipe must never be
-        // replaced that way.
-        const QFileInfo target(fileName);
-        if (target.exists() && !target.isFile())
-            throw failure(QStringLiteral("o destino não é um arquivo comum"));
-        // The temporary file is only reserved here; libxlsxwriter creates it anew.
-        QTemporaryFile reserve(
-            QFileInfo(fileName).absoluteDir().filePath(QStringLiteral(".r10-XXXXXX.xlsx")));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw failure(reserve.errorString());
-        m_temp = reserve.fileName();
-        reserve.close();
-        m_book = workbook_new(QFile::encodeName(m_temp).constData());
-        if (!m_book) {
-            QFile::remove(m_temp);
+        m_memory = ::memfd_create("r10-planilha", MFD_CLOEXEC);
+        if (m_memory < 0)
+            throw failure(QString::fromLocal8Bit(std::strerror(errno)));
+        m_book =
+            workbook_new(QByteArray("/proc/self/fd/" + QByteArray::number(m_memory)).constData());
+        if (!m_book)
             throw failure(QStringLiteral("a planilha não pôde ser criada"));
-        }
         m_header = workbook_add_format(m_book);
         format_set_bold(m_header);
         m_date = workbook_add_format(m_book);
@@ -101,11 +80,14 @@ public:
 
     ~Workbook()
     {
-        if (m_book) {
+        if (m_book)
             workbook_close(m_book);
-            QFile::remove(m_temp);
-        }
+        if (m_memory >= 0)
+            ::close(m_memory);
     }
+
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
 
     lxw_worksheet *addSheet(const QString &name)
     {
@@ -119,23 +101,25 @@ public:
     {
         const lxw_error error = workbook_close(m_book);
         m_book = nullptr;
-        if (error != LXW_NO_ERROR) {
-            QFile::remove(m_temp);
+        if (error != LXW_NO_ERROR)
             throw failure(QString::fromUtf8(lxw_strerror(error)));
+        QFile memory;
+        if (!memory.open(m_memory, QIODevice::ReadOnly) || !memory.seek(0))
+            throw failure(memory.errorString());
+        QIODevice *out = m_output.device();
+        char buffer[65536];
+        for (qint64 n; (n = memory.read(buffer, sizeof buffer)) != 0;) {
+            if (n < 0)
+                throw failure(memory.errorString());
+            if (out->write(buffer, n) != n)
+                throw failure(out->errorString());
         }
-        if (std::rename(QFile::encodeName(m_temp).constData(),
-                        QFile::encodeName(m_target).constData()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            QFile::remove(m_temp);
-            throw failure(reason);
-        }
+        m_output.commit();
     }
 
-    std::runtime_error failure(const QString &reason) const
+    engine::OutputError failure(const QString &reason) const
     {
-        return std::runtime_error(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2")
-                                      .arg(m_target, reason)
-                                      .toStdString());
+        return engine::OutputError(engine::OutputFile::failureMessage(m_output.fileName(), reason));
     }
 
     lxw_format *m_header = nullptr;
@@ -144,8 +128,9 @@ public:
     lxw_format *m_ph = nullptr;
 
 private:
-    QString m_target;
-    QString m_temp;
+    // Opened first: a target that cannot be written stops the workbook before any work.
+    engine::OutputFile m_output;
+    int m_memory = -1;
     lxw_workbook *m_book = nullptr;
 };
 
@@ -184,17 +169,19 @@ public:
         check(worksheet_write_datetime(m_sheet, m_row, column, &dt, m_book.m_date));
     }
 
-    /// A field cell typed after the field: null stays empty.
-    void field(int column, const db::Field &f, lxw_format *numberFormat = nullptr)
+    /// A cell typed after the value: null stays empty.
+    void field(int column, const QVariant &value, lxw_format *numberFormat = nullptr)
     {
-        if (f.isNull())
+        if (value.isNull())
             return;
-        if (isNumber(f.dataType()))
-            number(column, f.asFloat(), numberFormat);
-        else if (isDate(f.dataType()))
-            date(column, f.asDate());
+        if (isNumber(value))
+            number(column, value.toDouble(), numberFormat);
+        else if (value.typeId() == QMetaType::QDate)
+            date(column, value.toDate());
+        else if (value.typeId() == QMetaType::QDateTime)
+            date(column, value.toDateTime().date());
         else
-            text(column, f.asString());
+            text(column, value.toString());
     }
 
     void nextRow() { ++m_row; }
@@ -222,67 +209,53 @@ private:
 
 } // namespace
 
-int R10Workbook::write(R10Data &data, const R10Filtros &filtros, const QString &fileName)
+int R10Workbook::write(const R10Modelo &modelo, const QString &fileName)
 {
     Workbook book(fileName);
-    db::Query &relatorio = data.Q_Relatorio;
-    db::Query &itens = data.Q_RelatorioItem;
-
-    // The items query's fields make the heading, even for a report without openings.
-    data.OpenDetalhe(0, 0, filtros);
     const QStringList openingHeader{QStringLiteral("Data do Abate"),
                                     QStringLiteral("Linha Produção"), QStringLiteral("Abertura"),
                                     QStringLiteral("Câmara")};
+    const QStringList openingFields{QStringLiteral("DATA_ABATE"), QStringLiteral("DESCRICAO_LINHA"),
+                                    QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA"),
+                                    QStringLiteral("ID_CAMARA")};
     QStringList header = openingHeader;
-    QStringList itemFields;
-    for (const db::Field &f : itens.fields()) {
-        itemFields << f.fieldName();
-        header << itemCaption(f.fieldName());
+    QList<lxw_format *> formats;
+    for (const QString &name : modelo.colunasItem) {
+        header << itemCaption(name);
+        if (name.startsWith(QLatin1String("PESO_"), Qt::CaseInsensitive))
+            formats << book.m_weight;
+        else if (name.compare(QLatin1String("VALOR_PH"), Qt::CaseInsensitive) == 0)
+            formats << book.m_ph;
+        else
+            formats << nullptr;
     }
     Sheet items(book, itemsSheet(), header);
-    QMap<QString, double> totais;
-    for (relatorio.first(); !relatorio.eof(); relatorio.next()) {
-        data.OpenDetalhe(
-            relatorio.fieldByName(QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA")).asFloat(),
-            relatorio.fieldByName(QStringLiteral("ID_CAMARA")).asFloat(), filtros);
-        somarTotais(data.Q_Total, totais);
-        for (itens.first(); !itens.eof(); itens.next()) {
-            items.date(0, relatorio.fieldByName(QStringLiteral("DATA_ABATE")).asDate());
-            items.text(1, relatorio.fieldByName(QStringLiteral("DESCRICAO_LINHA")).asString());
-            items.field(2, relatorio.fieldByName(QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA")));
-            items.field(3, relatorio.fieldByName(QStringLiteral("ID_CAMARA")));
-            for (int c = 0; c < itemFields.size(); ++c) {
-                const QString &name = itemFields.at(c);
-                lxw_format *format = nullptr;
-                if (name.startsWith(QLatin1String("PESO_")))
-                    format = book.m_weight;
-                else if (name == QLatin1String("VALOR_PH"))
-                    format = book.m_ph;
-                items.field(openingHeader.size() + c, itens.fieldByName(name), format);
-            }
+    for (int a = 0; a < int(modelo.aberturas.size()); ++a) {
+        for (const QVariantList &item : modelo.aberturas.at(size_t(a)).itens) {
+            for (int c = 0; c < openingFields.size(); ++c)
+                items.field(c, modelo.valorAbertura(a, openingFields.at(c)));
+            for (int c = 0; c < item.size(); ++c)
+                items.field(openingHeader.size() + c, item.at(c), formats.at(c));
             items.nextRow();
         }
     }
     items.finish();
 
     Sheet totals(book, totalsSheet(), {QStringLiteral("Status"), QStringLiteral("Quantidade")});
-    for (auto it = totais.cbegin(); it != totais.cend(); ++it) {
-        totals.text(0, it.key());
-        totals.number(1, it.value());
+    for (const auto &[status, quantidade] : modelo.totais) {
+        totals.text(0, status);
+        totals.number(1, quantidade);
         totals.nextRow();
     }
     totals.finish();
 
-    data.CountAnomalias(filtros);
-    data.OpenLegenda();
     Sheet legend(
         book, legendSheet(),
         {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Quantidade")});
-    db::Query &legenda = data.qLegendaAnomalias;
-    for (legenda.first(); !legenda.eof(); legenda.next()) {
-        legend.field(0, legenda.fieldByName(QStringLiteral("CODIGO")));
-        legend.field(1, legenda.fieldByName(QStringLiteral("DESCRICAO")));
-        legend.field(2, legenda.fieldByName(QStringLiteral("QTDE")));
+    for (int l = 0; l < modelo.legenda.linhas.size(); ++l) {
+        legend.field(0, modelo.legenda.valor(l, QStringLiteral("CODIGO")));
+        legend.field(1, modelo.legenda.valor(l, QStringLiteral("DESCRICAO")));
+        legend.field(2, modelo.legenda.valor(l, QStringLiteral("QTDE")));
         legend.nextRow();
     }
     legend.finish();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "reports/r10data.h"
+#include "reports/r10model.h"
 
 #include <QString>
 
 namespace reports {
 
-/// Report R10's rows as an XLSX workbook, read from the same data sets as the printed
+/// Report R10's rows as an XLSX workbook, read from the same model as the printed
 /// report: a sheet of half carcasses with every field the items query delivers (the pH
 /// value and the item's classification result among them), one of the counts by status
 /// over all openings and one of the legend. Cells are typed (numbers, dates, texts;
@@ -19,11 +19,11 @@ public:
     static QString totalsSheet() { return QStringLiteral("Totais por Status"); }
     static QString legendSheet() { return QStringLiteral("Legenda"); }
 
-    /// Writes the workbook of the openings that data.Q_Relatorio holds (already opened
-    /// for `filtros`), re-opening the detail queries of each opening and rebuilding the
-    /// anomaly tally. The file is written beside the target and replaces it only when
-    /// complete. Returns the number of half-carcass rows; throws std::runtime_error.
-    static int write(R10Data &data, const R10Filtros &filtros, const QString &fileName);
+    /// Writes the workbook of a report's model as every output of the report is written
+    /// (engine::OutputFile): complete or not at all, a device in place. Returns the
+    /// number of half-carcass rows; throws engine::OutputError when the file cannot be
+    /// written.
+    static int write(const R10Modelo &modelo, const QString &fileName);
 };
 
 } // namespace reports

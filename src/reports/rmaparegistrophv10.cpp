@@ -12,16 +12,16 @@
 #include "reports/r10queries.h"
 #include "reports/r10workbook.h"
 
+#include <QAbstractItemView>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QAbstractItemView>
-#include <QDir>
-#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -100,8 +100,9 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
 {
     setObjectName(QStringLiteral("F_RMapaRegistroPHV10"));
     setWindowTitle(QStringLiteral("R10 - Registro de pH em Meias Carcaças"));
-    B_Planilha = addToolButton(QStringLiteral("B_Planilha"), QStringLiteral("Pla&nilha"),
-                               QStringLiteral("Gravar as linhas do relatório em uma planilha (XLSX)"));
+    B_Planilha =
+        addToolButton(QStringLiteral("B_Planilha"), QStringLiteral("Pla&nilha"),
+                      QStringLiteral("Gravar as linhas do relatório em uma planilha (XLSX)"));
     connect(B_Planilha, &QToolButton::clicked, this,
             [this] { forms::runHandler(this, [this] { B_PlanilhaClick(); }); });
 
@@ -134,14 +135,16 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
         QLabel **rotulo;
     };
     const Lista listas[] = {
-        {"Habilitação", &edtDestinos, "edtDestinos", &b_pesquisaDestino, "b_pesquisaDestino", &lblDestinos},
+        {"Habilitação", &edtDestinos, "edtDestinos", &b_pesquisaDestino, "b_pesquisaDestino",
+         &lblDestinos},
         {"Lote", &edtLote, "edtLote", &btnLote, "btnLote", &txtLote},
         {"Câmara", &edtCamara, "edtCamara", &btnCamara, "btnCamara", &txtCamara},
         {"Idade", &edtIdade, "edtIdade", &btnIdade, "btnIdade", &txtIdade},
     };
     int row = 2;
     for (const Lista &lista : listas) {
-        grid->addWidget(captionLabel(QString::fromUtf8(lista.legenda), client), row, 0, Qt::AlignTop);
+        grid->addWidget(captionLabel(QString::fromUtf8(lista.legenda), client), row, 0,
+                        Qt::AlignTop);
         *lista.memo = listMemo(client);
         (*lista.memo)->setObjectName(QString::fromUtf8(lista.nomeMemo));
         (*lista.memo)->installEventFilter(this);
@@ -178,7 +181,8 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
     setFixedSize(560, 502 + Panel_ToolBar->height());
 
     if (!Global_Library)
-        throw std::runtime_error("r10report: o módulo não está pronto (sem conexão com o banco de dados).");
+        throw std::runtime_error(
+            "r10report: o módulo não está pronto (sem conexão com o banco de dados).");
     m_run = std::make_unique<reports::R10Run>(*Global_Library->DBXConnection);
     liveWindows().push_back(this);
 
@@ -191,12 +195,18 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
         db::Query &linhas = m_run->data().Q_LinhaProducao;
         if (index >= 0 && linhas.isOpen() && index < linhas.recordCount())
             linhas.moveTo(index);
+        // The arrow keys and the wheel change the line without opening the list, so the
+        // list's closing is not the only moment the line's company can change.
+        forms::runHandler(this, [this] { LerImprimiDataEmissao(); });
     });
     connect(b_pesquisaDestino, &QToolButton::clicked, this,
             [this] { forms::runHandler(this, [this] { b_pesquisaDestinoClick(); }); });
-    connect(btnLote, &QToolButton::clicked, this, [this] { forms::runHandler(this, [this] { btnLoteClick(); }); });
-    connect(btnCamara, &QToolButton::clicked, this, [this] { forms::runHandler(this, [this] { btnCamaraClick(); }); });
-    connect(btnIdade, &QToolButton::clicked, this, [this] { forms::runHandler(this, [this] { btnIdadeClick(); }); });
+    connect(btnLote, &QToolButton::clicked, this,
+            [this] { forms::runHandler(this, [this] { btnLoteClick(); }); });
+    connect(btnCamara, &QToolButton::clicked, this,
+            [this] { forms::runHandler(this, [this] { btnCamaraClick(); }); });
+    connect(btnIdade, &QToolButton::clicked, this,
+            [this] { forms::runHandler(this, [this] { btnIdadeClick(); }); });
 }
 
 TF_RMapaRegistroPHV10::~TF_RMapaRegistroPHV10()
@@ -213,8 +223,9 @@ TF_RMapaRegistroPHV10::~TF_RMapaRegistroPHV10()
 reports::R10Run &TF_RMapaRegistroPHV10::run()
 {
     if (!m_run)
-        throw std::runtime_error("O módulo de relatórios foi encerrado (LibExit): a conexão com o banco "
-                                 "de dados não está mais disponível. Feche esta janela.");
+        throw std::runtime_error(
+            "O módulo de relatórios foi encerrado (LibExit): a conexão com o banco "
+            "de dados não está mais disponível. Feche esta janela.");
     return *m_run;
 }
 
@@ -283,11 +294,12 @@ void TF_RMapaRegistroPHV10::FormShow()
     const QSignalBlocker blocker(DBLookupComboBoxLinha);
     DBLookupComboBoxLinha->clear();
     for (linhas.first(); !linhas.eof(); linhas.next()) {
-        DBLookupComboBoxLinha->addItem(linhas.fieldByName(QStringLiteral("DESCRICAO")).asString(),
-                                       linhas.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat());
-        DBLookupComboBoxLinha->setItemData(DBLookupComboBoxLinha->count() - 1,
-                                           linhas.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat(),
-                                           Qt::UserRole + 1);
+        DBLookupComboBoxLinha->addItem(
+            linhas.fieldByName(QStringLiteral("DESCRICAO")).asString(),
+            linhas.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat());
+        DBLookupComboBoxLinha->setItemData(
+            DBLookupComboBoxLinha->count() - 1,
+            linhas.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat(), Qt::UserRole + 1);
     }
     linhas.first();
     DBLookupComboBoxLinha->setCurrentIndex(DBLookupComboBoxLinha->count() > 0 ? 0 : -1);
@@ -306,7 +318,8 @@ void TF_RMapaRegistroPHV10::DBLookupComboBoxLinhaCloseUp()
     LerImprimiDataEmissao();
 }
 
-void TF_RMapaRegistroPHV10::AtualizarLegenda(QPlainTextEdit *memo, QLabel *label, const QString &vazio)
+void TF_RMapaRegistroPHV10::AtualizarLegenda(QPlainTextEdit *memo, QLabel *label,
+                                             const QString &vazio)
 {
     label->setText(reports::trimBlanks(memo->toPlainText()).isEmpty() ? vazio : QString());
 }
@@ -369,14 +382,15 @@ bool TF_RMapaRegistroPHV10::eventFilter(QObject *watched, QEvent *event)
     return forms::TCF_Print_Form7::eventFilter(watched, event);
 }
 
-void TF_RMapaRegistroPHV10::Pesquisar(QPlainTextEdit *memo, int chave, bool inteiro, const QString &sql)
+void TF_RMapaRegistroPHV10::Pesquisar(QPlainTextEdit *memo, int chave, bool inteiro,
+                                      const QString &sql)
 {
     run(); // after LibExit neither the table nor the picker exists any more
     // Every line is checked before the table is touched, so a bad line leaves the
     // key as the last complete writer left it.
-    const QVector<QVariant> values =
-        FilterList::lineValues(memoLines(memo), inteiro ? FilterList::Kind::Integer : FilterList::Kind::Text);
-    reports::writeClausulaIn(chave, values);
+    const QVector<QVariant> values = FilterList::lineValues(
+        memoLines(memo), inteiro ? FilterList::Kind::Integer : FilterList::Kind::Text);
+    reports::writeClausulaIn(dados().connection(), chave, values);
 
     F_PesquisaGlobal7Report->parametrosPesquisa.Sql = sql;
     F_PesquisaGlobal7Report->parametrosPesquisa.utilizaMultiplasSelecao = true;
@@ -398,13 +412,15 @@ void TF_RMapaRegistroPHV10::Pesquisar(QPlainTextEdit *memo, int chave, bool inte
 
 void TF_RMapaRegistroPHV10::b_pesquisaDestinoClick()
 {
-    Pesquisar(edtDestinos, reports::ChaveProcedencia, false, QString::fromUtf8(reports::sql::PesquisaProcedencia));
+    Pesquisar(edtDestinos, reports::ChaveProcedencia, false,
+              QString::fromUtf8(reports::sql::PesquisaProcedencia));
 }
 
 void TF_RMapaRegistroPHV10::btnLoteClick()
 {
     if (!cxDateEditDataAbate->date().isValid()) {
-        forms::showWarning(this, QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "));
+        forms::showWarning(
+            this, QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "));
         return;
     }
     Pesquisar(edtLote, reports::ChaveLote, true,
@@ -447,16 +463,17 @@ void TF_RMapaRegistroPHV10::IniciarRelatorio()
 void TF_RMapaRegistroPHV10::B_PlanilhaClick()
 {
     IniciarRelatorio();
-    const QString suggested = QStringLiteral("R10_%1_L%2.xlsx")
-                                  .arg(Filtros.dataAbate.toString(QStringLiteral("yyyy-MM-dd")))
-                                  .arg(static_cast<qint64>(Filtros.idLinhaProducao), 2, 10, QLatin1Char('0'));
-    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Gravar planilha"), suggested,
-                                                    QStringLiteral("Planilha (*.xlsx)"));
+    const QString suggested =
+        QStringLiteral("R10_%1_L%2.xlsx")
+            .arg(Filtros.dataAbate.toString(QStringLiteral("yyyy-MM-dd")))
+            .arg(static_cast<qint64>(Filtros.idLinhaProducao), 2, 10, QLatin1Char('0'));
+    QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Gravar planilha"),
+                                                    suggested, QStringLiteral("Planilha (*.xlsx)"));
     if (fileName.isEmpty())
         return;
     if (!fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         fileName += QStringLiteral(".xlsx");
-    const int rows = reports::R10Workbook::write(run().data(), run().filtros(), fileName);
+    const int rows = reports::R10Workbook::write(run().modelo(), fileName);
     forms::showInformation(this, QStringLiteral("Planilha gravada com %1 meias carcaças em \"%2\".")
                                      .arg(rows)
                                      .arg(QDir::toNativeSeparators(fileName)));

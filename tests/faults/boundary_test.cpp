@@ -212,7 +212,7 @@ TEST(BatchExport, RequestsItRefusesAndTheErrorBuffer)
         {"an unknown situation", [](R10PdfRequest &r) { r.situation = 7; }, R10_PDF_BAD_REQUEST,
          "situação"},
         {"a date that is none", [](R10PdfRequest &r) { r.date = "31/02/2024"; },
-         R10_PDF_REPORT_ERROR, "data válida"},
+         R10_PDF_BAD_REQUEST, "data válida"},
         {"a line not offered", [](R10PdfRequest &r) { r.line = 13; }, R10_PDF_REPORT_ERROR,
          "não está disponível"},
         {"a wrong password",

@@ -1,6 +1,6 @@
 // Database faults during a report, on a real plant file: in the batch path (the
-// function behind the batch export) and in the preview window, on a page after the
-// first.
+// function behind the batch export), and after the start of a report shown in the
+// preview window.
 #include "faultplant.h"
 
 #include "data/globallibrary.h"
@@ -13,12 +13,12 @@
 #include "tests/common/modal.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -60,6 +60,28 @@ std::unique_ptr<faults::WriterLock> inject(FaultPlant &plant, Fault fault)
         return std::make_unique<faults::WriterLock>(plant.pecFile());
     }
     return nullptr;
+}
+
+TEST(DatabaseFaults, TheLockWaitIsTheConnectionsOwnParameter)
+{
+    // Read back from SQLite itself: the plant session's own set-up gives way to it.
+    auto waitOf = [](db::Connection &connection) {
+        sqlite3_stmt *statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(connection.sqliteHandle(), "PRAGMA busy_timeout", -1,
+                                     &statement, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        const int ms = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return ms;
+    };
+    FaultPlant plant;
+    db::Connection &connection = *plant.library->DBXConnection;
+    EXPECT_EQ(waitOf(connection), FaultPlant::kBusyTimeoutMs);
+    connection.close();
+    connection.params().setValue(QStringLiteral("BusyTimeout"), QString());
+    connection.open();
+    EXPECT_EQ(waitOf(connection), 5000) << "the default";
 }
 
 TEST(DatabaseFaults, BatchRunEndsInTheDatabasesMessageAndLeavesTheEarlierFile)
@@ -134,46 +156,32 @@ std::vector<Seen> runPreview(engine::Report &report, bool background,
     return seen;
 }
 
-TEST(DatabaseFaults, PreviewShowsTheErrorBoxForALaterPageAndStaysUsable)
+TEST(DatabaseFaults, AStartedReportPagesToTheEndWhateverHappensToTheDatabase)
 {
+    // The report reads its data once, at the start; the preview makes every page from
+    // that, so a database that fails afterwards cannot break a page or stop printing.
     for (const bool background : {false, true}) {
         for (const FaultCase &c : kFaults) {
-            // The lock must come after page 1; in idle time the rest would be made first.
-            if (background && c.fault == Fault::Locked)
-                continue;
             SCOPED_TRACE(std::string(c.name) +
                          (background ? ", pages made in idle time" : ", paging to the end"));
             FaultPlant plant;
             reports::R10Run run(*plant.library->DBXConnection);
             run.start(FaultPlant::selecaoDoDia());
-            std::unique_ptr<faults::WriterLock> lock;
-            if (background)
-                lock = inject(plant, c.fault);
+            std::unique_ptr<faults::WriterLock> lock = inject(plant, c.fault);
+            if (c.fault == Fault::FileOverwritten)
+                faults::overwriteInPlace(plant.pecFile());
+            else if (c.fault == Fault::FileTruncated)
+                QFile::resize(plant.pecFile(), 0);
+            int last = 0;
             const auto seen =
                 runPreview(run.report(), background, [&](forms::TCF_Preview7 &preview) {
-                    if (background) {
-                        // The idle-time generation reaches the fault by itself.
-                        QElapsedTimer clock;
-                        clock.start();
-                        while (
-                            !preview.ppViewer1->statusText().contains(QLatin1String(c.message)) &&
-                            clock.elapsed() < 60000)
-                            QTest::qWait(20);
-                    } else {
-                        lock = inject(plant, c.fault);
-                        QTest::keyClick(preview.NumEdit1, Qt::Key_End, Qt::ControlModifier);
-                        lock.reset();
-                    }
-                    // Still usable: back to page 1, which is kept, and the page field follows.
+                    QTest::keyClick(preview.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+                    last = preview.ppViewer1->absolutePageNo();
                     QTest::keyClick(preview.NumEdit1, Qt::Key_Home, Qt::ControlModifier);
                     EXPECT_EQ(preview.ppViewer1->absolutePageNo(), 1);
-                    EXPECT_EQ(int(preview.NumEdit1->Value()), 1);
-                    EXPECT_TRUE(preview.isVisible());
                 });
-            ASSERT_EQ(seen.size(), 1u) << "one warning box";
-            EXPECT_TRUE(seen[0].text.contains(QLatin1String(c.message)))
-                << seen[0].text.toStdString();
-            EXPECT_TRUE(seen[0].previewVisibleMeanwhile);
+            EXPECT_TRUE(seen.empty()) << seen.front().text.toStdString();
+            EXPECT_GT(last, 2) << "several pages";
         }
     }
 }

@@ -106,6 +106,8 @@ FaultPlant::FaultPlant() : m_flag(std::make_shared<Flag>())
     db::Connection &connection = *library->DBXConnection;
     connection.close();
     db::setEmbeddedServer(std::make_shared<FaultServer>(m_flag));
+    // A lock held by another writer fails a statement soon: no test sits out five seconds.
+    connection.params().setValue(QStringLiteral("BusyTimeout"), QString::number(kBusyTimeoutMs));
     connection.open();
 }
 

@@ -23,6 +23,8 @@ namespace faults {
 struct FaultPlant : PlantFixture
 {
     static constexpr int kCarcacaComFalha = 2000;
+    /// How long the plant's session waits for another writer's lock.
+    static constexpr int kBusyTimeoutMs = 300;
     static constexpr const char *kMensagemFalha = "ORA-20999: falha injetada no registro 2000";
 
     FaultPlant();

@@ -4,6 +4,7 @@
 
 #include "engine/errors.h"
 #include "engine/pdfdevice.h"
+#include "module/r10report.h"
 #include "reports/r10run.h"
 
 #include <QDir>
@@ -58,8 +59,6 @@ TEST(ReportFiles, EveryFailureLeavesTheEarlierFileAndNoTemporary)
          folder + QStringLiteral("/pasta.pdf"),
          "Não foi possível gravar",
          {}},
-        {"a stored program failing on a later page", target, FaultPlant::kMensagemFalha,
-         [&] { plant.raiseOnCarcass(true); }},
     };
     const QStringList entries = faults::folderEntries(folder);
     for (const Case &c : cases) {
@@ -73,12 +72,30 @@ TEST(ReportFiles, EveryFailureLeavesTheEarlierFileAndNoTemporary)
         } catch (const std::exception &e) {
             message = e.what();
         }
-        plant.raiseOnCarcass(false);
         EXPECT_NE(message.find(c.messagePart), std::string::npos) << message;
         EXPECT_EQ(faults::fileBytes(target), kEarlier);
         EXPECT_EQ(faults::folderEntries(folder), entries);
     }
     EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile()) << "the device was not replaced";
+
+    // The database is read at the start, before any file is opened: a stored program
+    // failing on a later page stops the report there.
+    {
+        plant.raiseOnCarcass(true);
+        reports::R10Run failing(*plant.library->DBXConnection);
+        std::string message;
+        try {
+            failing.start(FaultPlant::selecaoDoDia());
+            engine::PdfDevice(target).write(failing.report());
+            ADD_FAILURE() << "written without error";
+        } catch (const std::exception &e) {
+            message = e.what();
+        }
+        plant.raiseOnCarcass(false);
+        EXPECT_NE(message.find(FaultPlant::kMensagemFalha), std::string::npos) << message;
+        EXPECT_EQ(faults::fileBytes(target), kEarlier);
+        EXPECT_EQ(faults::folderEntries(folder), entries);
+    }
 
     if (geteuid() != 0) {
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -98,8 +115,10 @@ TEST(ReportFiles, EveryFailureLeavesTheEarlierFileAndNoTemporary)
 
 /// r10host on the fault plant, writing to `pdf`; `limitBytes` > 0 caps the size of any
 /// file the process writes (the kernel refuses the write beyond it, as a full disk does).
+/// With `killedAtLimit` the process is killed where the kernel refuses the write.
 faults::Run runHost(FaultPlant &plant, const QString &pdf, qint64 limitBytes = 0,
-                    const QStringList &extra = {})
+                    const QStringList &extra = {}, const QString &output = QStringLiteral("--pdf"),
+                    bool killedAtLimit = false)
 {
     const QString params = plant.writeHostFiles();
     QProcess host;
@@ -109,14 +128,14 @@ faults::Run runHost(FaultPlant &plant, const QString &pdf, qint64 limitBytes = 0
     host.setProcessEnvironment(env);
     host.setProcessChannelMode(QProcess::MergedChannels);
     if (limitBytes > 0) {
-        host.setChildProcessModifier([limitBytes] {
+        host.setChildProcessModifier([limitBytes, killedAtLimit] {
             const rlimit limit{rlim_t(limitBytes), rlim_t(limitBytes)};
             setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, killedAtLimit ? SIG_DFL : SIG_IGN);
         });
     }
     host.start(QStringLiteral(R10HOST_PATH),
-               QStringList{QStringLiteral("--params"), params, QStringLiteral("--pdf"), pdf,
+               QStringList{QStringLiteral("--params"), params, output, pdf,
                            QStringLiteral("--line"), QStringLiteral("10"), QStringLiteral("--date"),
                            QStringLiteral("06/05/2024")} +
                    extra);
@@ -158,6 +177,72 @@ TEST(ReportFiles, R10HostReportsAFullDiskWithANonZeroExitAndKeepsTheEarlierRepor
     EXPECT_TRUE(run.output.contains(QLatin1String("No space left on device")))
         << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QLatin1String("report written"))) << run.output.toStdString();
+}
+
+TEST(ReportFiles, EveryOutputThatCannotBeWrittenIsTheSameFileError)
+{
+    FaultPlant plant;
+    plant.library.reset();
+    QTemporaryDir out;
+    const QString plainFile = out.filePath(QStringLiteral("arquivo"));
+    {
+        QFile f(plainFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList day{QStringLiteral("--from"), QStringLiteral("06/05/2024"),
+                          QStringLiteral("--to"), QStringLiteral("06/05/2024")};
+    struct Case
+    {
+        const char *name;
+        const char *option;
+        QString target;
+        QStringList extra;
+    };
+    const Case cases[] = {
+        {"a report into a missing folder",
+         "--pdf",
+         out.filePath(QStringLiteral("nao/existe/r.pdf")),
+         {}},
+        {"a workbook into a missing folder",
+         "--xlsx",
+         out.filePath(QStringLiteral("nao/existe/r.xlsx")),
+         {}},
+        {"a workbook onto a full device", "--xlsx", QStringLiteral("/dev/full"), {}},
+        {"an archive folder that cannot be made", "--archive", plainFile + QStringLiteral("/mes"),
+         day},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const faults::Run run = runHost(plant, c.target, 0, c.extra, QString::fromLatin1(c.option));
+        EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("(status %1)").arg(R10_PDF_FILE_ERROR)))
+            << run.output.toStdString();
+    }
+}
+
+TEST(ReportFiles, AWriterKilledHalfWayLeavesNoTemporaryBehind)
+{
+    FaultPlant plant;
+    plant.library.reset();
+    for (const char *option : {"--xlsx", "--pdf"}) {
+        SCOPED_TRACE(option);
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("r"));
+        faults::Run run = runHost(plant, file, 0, {}, QString::fromLatin1(option));
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QByteArray complete = faults::fileBytes(file);
+        ASSERT_TRUE(QFile::remove(file));
+
+        // Killed by the kernel half-way through the file, as a crash or a kill -9 would.
+        run = runHost(plant, file, complete.size() / 2, {}, QString::fromLatin1(option), true);
+        EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_EQ(faults::folderEntries(out.path()), QStringList())
+            << "nothing of the killed writer";
+
+        run = runHost(plant, file, 0, {}, QString::fromLatin1(option));
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_EQ(faults::folderEntries(out.path()), QStringList({QStringLiteral("r")}));
+    }
 }
 
 TEST(ReportFiles, R10HostOnASmallTmpfsHoldingAnEarlierReport)

@@ -3,13 +3,16 @@
 // file, checked with the PDF tools that are at hand.
 #include "plantfixture.h"
 #include "qtprint.h"
+#include "tests/common/pdfwords.h"
 #include "tests/common/process.h"
 
 #include "data/globallibrary.h"
 #include "db/connection.h"
+#include "engine/errors.h"
 #include "engine/pdfdevice.h"
 #include "reports/r10data.h"
 #include "reports/r10layout.h"
+#include "reports/r10run.h"
 #include "reports/r10workbook.h"
 
 #include <QDir>
@@ -19,6 +22,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace reports;
 
@@ -97,9 +101,8 @@ protected:
 TEST_F(ArchiveOutputTest, WorkbookHoldsEveryRowOfTheQueriesTyped)
 {
     const R10Filtros f = filtros();
-    data.OpenRelatorio(f);
     const QString file = plant.dir.filePath("R10.xlsx");
-    const int rows = R10Workbook::write(data, f, file);
+    const int rows = R10Workbook::write(lerModelo(data, f), file);
     const QJsonObject book = readWorkbook(file);
 
     QStringList names;
@@ -198,9 +201,9 @@ TEST_F(ArchiveOutputTest, WorkbookOfADayWithoutOpeningsAndAFailedWrite)
 {
     R10Filtros f = filtros();
     f.dataAbate = QDate(2020, 1, 1);
-    data.OpenRelatorio(f);
+    const R10Modelo vazio = lerModelo(data, f);
     const QString file = plant.dir.filePath("vazio.xlsx");
-    EXPECT_EQ(R10Workbook::write(data, f, file), 0);
+    EXPECT_EQ(R10Workbook::write(vazio, file), 0);
     const QJsonObject book = readWorkbook(file);
     const QJsonArray rows = sheet(book, R10Workbook::itemsSheet()).value("rows").toArray();
     ASSERT_EQ(rows.size(), 1);
@@ -208,18 +211,46 @@ TEST_F(ArchiveOutputTest, WorkbookOfADayWithoutOpeningsAndAFailedWrite)
 
     // A folder that does not exist: an error, and nothing written anywhere.
     const QString missing = plant.dir.filePath("nada/R10.xlsx");
-    EXPECT_THROW(R10Workbook::write(data, f, missing), std::runtime_error);
+    EXPECT_THROW(R10Workbook::write(vazio, missing), std::runtime_error);
     EXPECT_FALSE(QFile::exists(missing));
-    // A device is never replaced by the finished file.
-    EXPECT_THROW(R10Workbook::write(data, f, "/dev/null"), std::runtime_error);
+    // A device is written in place, never replaced by a file.
+    EXPECT_EQ(R10Workbook::write(vazio, "/dev/null"), 0);
     EXPECT_TRUE(QFileInfo("/dev/null").isSymLink() || !QFileInfo("/dev/null").isFile());
+    EXPECT_THROW(R10Workbook::write(vazio, "/dev/full"), engine::OutputError);
+}
+
+TEST_F(ArchiveOutputTest, WorkbookAndPdfFilesFollowTheUmaskAndLeaveNoTemporary)
+{
+    const R10Filtros f = filtros();
+    const R10Modelo modelo = lerModelo(data, f);
+    R10Layout layout(modelo, f);
+    const QString folder = plant.dir.filePath("saida");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const mode_t mask : {mode_t(022), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        const mode_t previous = ::umask(mask);
+        const QString xlsx = QDir(folder).filePath("R10.xlsx");
+        const QString pdf = QDir(folder).filePath("R10.pdf");
+        QFile::remove(xlsx);
+        QFile::remove(pdf);
+        R10Workbook::write(modelo, xlsx);
+        engine::PdfDevice(pdf).write(layout.ppRelatorio);
+        ::umask(previous);
+        struct stat info;
+        for (const QString &file : {xlsx, pdf}) {
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << file.toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"R10.pdf", "R10.xlsx"}));
 }
 
 TEST_F(ArchiveOutputTest, ArchivedPdfIsPdfA1bWithEmbeddedFontsAndNoTransparency)
 {
     const R10Filtros f = filtros();
-    data.OpenRelatorio(f);
-    R10Layout layout(data, f);
+    const R10Modelo modelo = lerModelo(data, f);
+    R10Layout layout(modelo, f);
     const QString file = plant.dir.filePath("R10_2024-05-06_L10.pdf");
     engine::PdfDevice device(file);
     engine::PdfArchiveInfo info;
@@ -229,7 +260,6 @@ TEST_F(ArchiveOutputTest, ArchivedPdfIsPdfA1bWithEmbeddedFontsAndNoTransparency)
     info.author = QStringLiteral("TESTE");
     device.setArchiveInfo(info);
     ASSERT_GT(device.write(layout.ppRelatorio), 0);
-    EXPECT_GT(layout.itensImpressos(), 3);
 
     int code = -1;
     const QString check = run("qpdf", {"--check", file}, &code);
@@ -250,6 +280,10 @@ TEST_F(ArchiveOutputTest, ArchivedPdfIsPdfA1bWithEmbeddedFontsAndNoTransparency)
     QFile in(plain);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
+    // The packet header carries the byte-order mark as UTF-8 (ef bb bf), encoded once.
+    EXPECT_TRUE(
+        bytes.contains("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"));
+    EXPECT_FALSE(bytes.contains("\xC3\xAF\xC2\xBB\xC2\xBF"));
     EXPECT_TRUE(bytes.contains("<pdfaid:part>1</pdfaid:part>"));
     EXPECT_TRUE(bytes.contains("<pdfaid:conformance>B</pdfaid:conformance>"));
     EXPECT_TRUE(bytes.contains("/OutputIntents"));
@@ -266,7 +300,8 @@ TEST_F(ArchiveOutputTest, ArchivedPdfIsPdfA1bWithEmbeddedFontsAndNoTransparency)
     const QRegularExpressionMatch info0 =
         QRegularExpression("/CreationDate \\(D:(\\d{14})").match(QString::fromLatin1(bytes));
     const QRegularExpressionMatch xmp0 =
-        QRegularExpression("<xmp:CreateDate>(\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)(Z|[+-]\\d\\d:\\d\\d)<")
+        QRegularExpression("<xmp:CreateDate>(\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)("
+                           "Z|[+-]\\d\\d:\\d\\d)<")
             .match(QString::fromLatin1(bytes));
     ASSERT_TRUE(info0.hasMatch() && xmp0.hasMatch());
     QString xmpDigits;
@@ -276,6 +311,50 @@ TEST_F(ArchiveOutputTest, ArchivedPdfIsPdfA1bWithEmbeddedFontsAndNoTransparency)
 
     const QString pdfinfo = run("pdfinfo", {file});
     EXPECT_TRUE(pdfinfo.contains("Linha Bovinos - 06/05/2024")) << pdfinfo.toStdString();
+}
+
+TEST_F(ArchiveOutputTest, RowsListedTotalsBoxWorkbookRowsAndIndexCountAgree)
+{
+    // Opening 1 holds a half carcass without a weighing row and one of a company without
+    // parameters: every output counts them alike.
+    R10Run run(*Global_Library->DBXConnection);
+    R10Selection selection;
+    selection.idLinhaProducao = 10;
+    selection.dataAbate = QDate(2024, 5, 6);
+    run.start(selection);
+    const QString pdf = plant.dir.filePath("R10.pdf");
+    ASSERT_GT(engine::PdfDevice(pdf).write(run.report()), 0);
+    const QString xlsx = plant.dir.filePath("R10.xlsx");
+    const int workbookRows = R10Workbook::write(run.modelo(), xlsx);
+
+    // Rows listed: the side letters in the "Banda" column (14.6 to 23.3 mm past the margin).
+    const std::vector<PdfWord> words = pdfWords(pdf);
+    const double mm = 72 / 25.4;
+    int listed = 0;
+    QRectF totalLabel(1e9, 0, 0, 0);
+    for (const PdfWord &w : words) {
+        const double x = w.box.center().x() / mm - 6.35;
+        if ((w.text == "A" || w.text == "B") && x > 14.6 && x < 23.3)
+            ++listed;
+        if (w.text == "Total" && w.box.left() < totalLabel.left())
+            totalLabel = w.box;
+    }
+    // The totals box: the number on the line of its "Total", under the quantity column.
+    QString box;
+    for (const PdfWord &w : words) {
+        if (qAbs(w.box.center().y() - totalLabel.center().y()) < 2 &&
+            w.box.left() > totalLabel.right() && w.box.right() / mm - 6.35 < 64)
+            box = w.text;
+    }
+    const QJsonArray sheetRows =
+        sheet(readWorkbook(xlsx), R10Workbook::itemsSheet()).value("rows").toArray();
+
+    EXPECT_EQ(listed, 10);
+    EXPECT_EQ(box, QString::number(listed));
+    EXPECT_EQ(sheetRows.size() - 1, listed);
+    EXPECT_EQ(workbookRows, listed);
+    EXPECT_EQ(run.modelo().meiasCarcacas(), listed); // what the archive's index records
+    EXPECT_EQ(run.modelo().totalMeiasCarcacas(), listed);
 }
 
 } // namespace

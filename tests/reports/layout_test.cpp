@@ -2,6 +2,7 @@
 #include "plantfixture.h"
 #include "qtprint.h"
 
+#include "tests/common/pdfwords.h"
 #include "tests/common/screenshots.h"
 
 #include "data/globallibrary.h"
@@ -39,7 +40,7 @@ protected:
 
     std::vector<engine::Page> generate()
     {
-        data.OpenRelatorio(filtros);
+        modelo = lerModelo(data, filtros);
         engine::PageCache cache(layout.ppRelatorio);
         cache.generateAll();
         std::vector<engine::Page> pages;
@@ -61,7 +62,8 @@ protected:
     PlantFixture plant;
     R10Data data{*Global_Library->DBXConnection};
     R10Filtros filtros;
-    R10Layout layout{data, filtros};
+    R10Modelo modelo;
+    R10Layout layout{modelo, filtros};
     int logoCalls = 0;
 };
 
@@ -69,12 +71,14 @@ TEST_F(LayoutTest, HeaderShowsFiltersDateAndSituation)
 {
     filtros.listaLoteFiltro = "1, 2";
     const auto pages = generate();
-    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages.size(), 2u); // the summary does not fit below the ten rows
     const engine::Page &page = pages.front();
-    EXPECT_EQ(texts(pages, "ppLblCamara"), QStringList({"<Todas>"}));
-    EXPECT_EQ(texts(pages, "ppLblLote"), QStringList({"1, 2"}));
-    EXPECT_EQ(texts(pages, "ppDBText10"), QStringList({"06/05/2024"}));
-    EXPECT_EQ(texts(pages, "ppDBText15"), QStringList({"Todas"}));
+    const std::vector<engine::Page> first{page};
+    EXPECT_EQ(texts(first, "ppLblCamara"), QStringList({"<Todas>"}));
+    EXPECT_EQ(texts(first, "ppLblLote"), QStringList({"1, 2"}));
+    EXPECT_EQ(texts(first, "ppDBText10"), QStringList({"06/05/2024"}));
+    EXPECT_EQ(texts(first, "ppDBText15"), QStringList({"Todas"}));
+    EXPECT_EQ(texts({pages.back()}, "ppDBText15"), QStringList({"Todas"}));
     EXPECT_FALSE(page.findText("Registro de pH em Meias Carcaças").empty());
     EXPECT_FALSE(page.findText("Motivo Desclassificação").empty());
     EXPECT_EQ(page.size, QSizeF(297, 210));
@@ -89,9 +93,11 @@ TEST_F(LayoutTest, ConformeParaCellIsRedExactlyForCarcassesWithAnomalies)
         fills << p->fill;
     for (const engine::Primitive *p : pages.front().findElement("ppDBText24"))
         inks << p->color;
-    // Rows of opening 1 (101-A, 101-B, 102-A, 102-B) then opening 2 (202-A, 202-B).
-    const QList<QColor> expectedFill{Qt::white, Qt::white, Qt::red, Qt::red, Qt::white, Qt::white};
-    const QList<QColor> expectedInk{Qt::black, Qt::black, Qt::white, Qt::white, Qt::black, Qt::black};
+    // Rows of opening 1 (101-A, 101-B, 102-A, 102-B, 103-A, 103-B, 201-A, 201-B) then
+    // opening 2 (202-A, 202-B).
+    const QColor w = Qt::white, r = Qt::red, k = Qt::black;
+    const QList<QColor> expectedFill{w, w, r, r, r, r, w, w, w, w};
+    const QList<QColor> expectedInk{k, k, w, w, w, w, k, k, k, k};
     EXPECT_EQ(fills, expectedFill);
     EXPECT_EQ(inks.size(), expectedInk.size());
     for (int i = 0; i < std::min(inks.size(), expectedInk.size()); ++i)
@@ -102,7 +108,8 @@ TEST_F(LayoutTest, ConformeParaCellIsRedExactlyForCarcassesWithAnomalies)
         const char *anomalias;
         bool marcada;
     };
-    const Case cases[] = {{"", false}, {"   ", false}, {" \t ", false}, {"101", true}, {"  101 ", true}, {",", true}};
+    const Case cases[] = {{"", false},   {"   ", false},   {" \t ", false},
+                          {"101", true}, {"  101 ", true}, {",", true}};
     for (const Case &c : cases)
         EXPECT_EQ(R10Layout::AnomaliaMarcada(c.anomalias), c.marcada) << '"' << c.anomalias << '"';
 }
@@ -113,15 +120,75 @@ TEST_F(LayoutTest, WeightsPrintWithThreeDecimalsAndGrouping)
     const auto pages = generate();
     const QStringList pesos = texts(pages, "ppDBTextItem_PESO_BANDA119.6");
     EXPECT_EQ(pesos.mid(0, 4), QStringList({"120,500", "119,500", "1.100,250", "101,000"}));
+    // Carcass 3 was never weighed: its rows print blank weights, not zero.
+    const QStringList totais = texts(pages, "ppDBTextItem_PESO_TOTAL141.1");
+    for (const QStringList &coluna : {pesos, totais}) {
+        ASSERT_EQ(coluna.size(), 10);
+        EXPECT_EQ(coluna.mid(6, 2), QStringList({"", ""}));
+        EXPECT_EQ(coluna.at(4), coluna == pesos ? "130,000" : "261,000");
+    }
 }
 
 TEST_F(LayoutTest, TotalsCoverEveryOpeningOfTheReport)
 {
     const auto pages = generate();
-    // 8 readings in opening 1 (carcasses left out of the items included) and 2 in opening 2.
+    // 8 readings in opening 1 and 2 in opening 2, as many as the rows listed.
     EXPECT_EQ(texts(pages, "ppDBCalc1"), QStringList({"10"}));
+    EXPECT_EQ(texts(pages, "ppDBText24").size(), 10);
     // A second generation counts again from zero.
     EXPECT_EQ(texts(generate(), "ppDBCalc1"), QStringList({"10"}));
+}
+
+TEST_F(LayoutTest, PrintingAgainReadsNothingButTheModel)
+{
+    const auto first = generate();
+    // What a second generation (printing from the preview) prints comes from the model:
+    // with the connection gone it prints the same.
+    plant.library->DBXConnection->close();
+    engine::PageCache cache(layout.ppRelatorio);
+    cache.generateAll();
+    std::vector<engine::Page> again;
+    for (int i = 1; i <= cache.pageCount(); ++i)
+        again.push_back(*cache.page(i));
+    for (const char *element :
+         {"ppDBText24", "ppDBTextItem_PESO_BANDA119.6", "ppDBCalc1", "ppDBCalc2", "ppDBText6"})
+        EXPECT_EQ(texts(again, element), texts(first, element)) << element;
+    EXPECT_EQ(texts(again, "ppDBText24").size(), 10);
+}
+
+TEST_F(LayoutTest, AModelWithoutDatabasePrintsItsRowsAndTotals)
+{
+    modelo.colunasAbertura =
+        QStringList{"DESCRICAO_LINHA", "DATA_ABATE", "SIF", "SITUACAO_FILTRO", "USUARIO"};
+    const QVariantList abertura{"Linha X", QDate(2024, 1, 2), "SIF", "Todas", "ANA"};
+    QStringList colunas;
+    for (const char *c : {"LOTE", "SEQUENCIAL", "BANDA", "PROCEDENCIA", "NUMERO_DIA", "IDADE",
+                          "SEXO", "PESO_BANDA", "PESO_TOTAL", "ACABAMENTO", "STATUS", "ANOMALIAS"})
+        colunas << c;
+    modelo.colunasItem = colunas;
+    auto item = [](int seq, const QString &banda, const QVariant &peso, const QString &anomalias) {
+        return QVariantList{1, seq, banda, "MI", "", "", "", peso, peso, "", "MI", anomalias};
+    };
+    modelo.aberturas = {
+        R10Abertura{abertura, {item(1, "A", 100.0, ""), item(1, "B", QVariant(), "7")}},
+        R10Abertura{abertura, {item(2, "A", 50.5, "")}}};
+    modelo.totais = {{"MI", 3}};
+    modelo.legenda.colunas = QStringList{"CODIGO", "DESCRICAO", "QTDE"};
+    modelo.legenda.linhas = {{7, "Sete", 1}};
+    layout.ppRelatorio.setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    plant.library->DBXConnection->close();
+
+    engine::PageCache cache(layout.ppRelatorio);
+    cache.generateAll();
+    std::vector<engine::Page> pages{*cache.page(1)};
+    EXPECT_EQ(texts(pages, "ppDBTextItem_PESO_BANDA119.6"), QStringList({"100,000", "", "50,500"}));
+    EXPECT_EQ(texts(pages, "ppDBText6"), QStringList({"Linha X"}));
+    EXPECT_EQ(texts(pages, "ppDBCalc1"), QStringList({"3"}));
+    EXPECT_EQ(texts(pages, "ppDBCalc2"), QStringList({"1"}));
+    QList<QColor> fills;
+    for (const engine::Primitive *p : pages.front().findElement("ppShape18"))
+        fills << p->fill;
+    EXPECT_EQ(fills, QList<QColor>({Qt::white, Qt::red, Qt::white}));
 }
 
 TEST_F(LayoutTest, LegendAndSignaturesFollowTheTally)
@@ -152,31 +219,6 @@ TEST_F(LayoutTest, LegendAndSignaturesFollowTheTally)
     EXPECT_TRUE(pages.back().findText("Motivo Desclassificações").empty());
     EXPECT_GT(topOf(pages.back(), "ppLineAssinatura1"), bottomOf(pages.back(), "ppDBCalc1"));
     EXPECT_EQ(plant.countClausulaIn(ChaveContagemAnomalias), 0);
-}
-
-/// A word of a PDF page and its box in points from the top left (pdftotext -bbox).
-struct PdfWord
-{
-    QString text;
-    QRectF box;
-};
-
-std::vector<PdfWord> pdfWords(const QString &file)
-{
-    QProcess reader;
-    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
-    EXPECT_TRUE(reader.waitForFinished(60000));
-    const QString html = QString::fromUtf8(reader.readAllStandardOutput());
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    std::vector<PdfWord> words;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
-        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
-        words.push_back({m.captured(5), QRectF(topLeft, bottomRight)});
-    }
-    return words;
 }
 
 TEST_F(LayoutTest, SignaturesFollowATotalsTableTallerThanTheLegend)
@@ -214,7 +256,7 @@ TEST_F(LayoutTest, SignaturesFollowATotalsTableTallerThanTheLegend)
     }
     plant.exec(rows);
     filtros.dataAbate = QDate(2024, 5, 7);
-    data.OpenRelatorio(filtros);
+    modelo = lerModelo(data, filtros);
     const QString file = plant.dir.filePath(QStringLiteral("assinaturas.pdf"));
     ASSERT_EQ(engine::PdfDevice(file).write(layout.ppRelatorio), 1);
     r10test::keepFile(file, QStringLiteral("r10-signatures.pdf"));
@@ -258,9 +300,9 @@ TEST_F(LayoutTest, EmissionDateOnlyWhenSwitchedOn)
         filtros.ImprimiDataEmissao = on;
         const auto pages = generate();
         EXPECT_EQ(pages.front().findText("Emissão:").size(), on ? 1u : 0u);
-        EXPECT_EQ(texts(pages, "ppSystemVariable1").size(), on ? 1 : 0);
-        EXPECT_EQ(texts(pages, "ppDBText12"), QStringList({"TESTE"}));
-        EXPECT_EQ(texts(pages, "ppSystemVariable2"), QStringList({"Página 1"}));
+        EXPECT_EQ(texts(pages, "ppSystemVariable1").size(), on ? 2 : 0);
+        EXPECT_EQ(texts(pages, "ppDBText12"), QStringList({"TESTE", "TESTE"}));
+        EXPECT_EQ(texts(pages, "ppSystemVariable2"), QStringList({"Página 1", "Página 2"}));
     }
 }
 
@@ -271,12 +313,13 @@ TEST_F(LayoutTest, LogoIsFetchedOnceAndAFailureLeavesItEmpty)
     EXPECT_EQ(logoCalls, 1);
     EXPECT_FALSE(layout.ppImage1->image().isNull());
 
-    R10Layout broken(data, filtros);
-    broken.logoProvider = []() -> std::optional<QImage> { throw std::runtime_error("sem logotipo"); };
-    data.OpenRelatorio(filtros);
+    R10Layout broken(modelo, filtros);
+    broken.logoProvider = []() -> std::optional<QImage> {
+        throw std::runtime_error("sem logotipo");
+    };
     engine::PageCache cache(broken.ppRelatorio);
     cache.generateAll();
-    EXPECT_EQ(cache.pageCount(), 1);
+    EXPECT_EQ(cache.pageCount(), 2);
     EXPECT_TRUE(broken.ppImage1->image().isNull());
     EXPECT_EQ(broken.ppImage1Tag, 1);
 }

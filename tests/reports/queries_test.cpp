@@ -6,12 +6,16 @@
 #include "data/globalroutines.h"
 #include "db/connection.h"
 #include "reports/r10data.h"
+#include "reports/r10pdfrun.h"
 #include "reports/r10queries.h"
+#include "reports/r10selection.h"
 #include "tests/common/serverdriver.h"
 
 #include <gtest/gtest.h>
 
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 
 using namespace reports;
 
@@ -41,16 +45,23 @@ protected:
     struct Item
     {
         QString seq;
-        double pesoBanda;
-        double pesoTotal;
+        QVariant pesoBanda; ///< null: blank on the page
+        QVariant pesoTotal;
         QString procedencia;
+        QString status;
     };
+    static QVariant weight(const db::Field &field)
+    {
+        return field.isNull() ? QVariant() : QVariant(field.asFloat());
+    }
     static QList<Item> items(db::Query &q)
     {
         QList<Item> rows;
         for (q.first(); !q.eof(); q.next()) {
-            rows << Item{q.fieldByName("SEQUENCIA_ABATE").asString(), q.fieldByName("PESO_BANDA").asFloat(),
-                         q.fieldByName("PESO_TOTAL").asFloat(), q.fieldByName("PROCEDENCIA").asString()};
+            rows << Item{q.fieldByName("SEQUENCIA_ABATE").asString(),
+                         weight(q.fieldByName("PESO_BANDA")), weight(q.fieldByName("PESO_TOTAL")),
+                         q.fieldByName("PROCEDENCIA").asString(),
+                         q.fieldByName("STATUS").asString()};
         }
         return rows;
     }
@@ -66,6 +77,32 @@ protected:
     PlantFixture plant;
     R10Data data{*Global_Library->DBXConnection};
 };
+
+TEST_F(QueriesTest, ARequestsImpossibleValuesAreRefusedBeforeTheDatabaseIsRead)
+{
+    // With the connection closed, any read would fail as a database error instead.
+    Global_Library->DBXConnection->close();
+    struct Case
+    {
+        const char *name;
+        R10PdfRequest request;
+        const char *messagePart;
+    };
+    R10PdfRequest date;
+    date.data = QStringLiteral("31/02/2024");
+    R10PdfRequest situation;
+    situation.situacao = 3;
+    for (const Case &c : {Case{"an impossible date", date, "data válida"},
+                          Case{"a fourth situation", situation, "situação"}}) {
+        SCOPED_TRACE(c.name);
+        try {
+            selectionFromRequest(data, c.request);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument &e) {
+            EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+        }
+    }
+}
 
 TEST_F(QueriesTest, ProductionLinesTheUserMayUse)
 {
@@ -108,7 +145,8 @@ TEST_F(QueriesTest, OpeningsBySituationDropNullResults)
 
 TEST_F(QueriesTest, LineWithoutSifTakesTheCompanys)
 {
-    plant.exec("UPDATE KORVA_PEC.HISTORICO_ABERTURA_CAMARA SET ID_LINHA_PRODUCAO = 12 WHERE ID_HISTORICO_ABERTURA_CAMARA = 2");
+    plant.exec("UPDATE KORVA_PEC.HISTORICO_ABERTURA_CAMARA SET ID_LINHA_PRODUCAO = 12 WHERE "
+               "ID_HISTORICO_ABERTURA_CAMARA = 2");
     R10Filtros f = filtros();
     f.idLinhaProducao = 12;
     data.OpenRelatorio(f);
@@ -117,26 +155,55 @@ TEST_F(QueriesTest, LineWithoutSifTakesTheCompanys)
               QString("Serviço de Inspeção Federal - 4321 - Campo Grande-MS"));
 }
 
-TEST_F(QueriesTest, HalfCarcassesCarryTheirOwnWeightsOnce)
+TEST_F(QueriesTest, EveryHalfCarcassReadIsListedWithItsOwnWeightsOnce)
 {
     // Carcass 1 was read twice on side A and shares its lot with two other weighed
     // carcasses: it still prints its own side weight and total once. Carcass 3 has no
-    // weighing and carcass 4's company no parameters: both are left out.
+    // weighing row: listed, with blank weights. Carcass 4's company has no parameter
+    // row: listed, its destinations read for both sides together.
     data.OpenDetalhe(1, 100, filtros());
     const QList<Item> rows = items(data.Q_RelatorioItem);
-    ASSERT_EQ(rows.size(), 4);
-    const Item expected[] = {{"101-A", 120.5, 240, "UE"},
-                             {"101-B", 119.5, 240, "UE"},
-                             {"102-A", 1100.25, 1201.25, "MI"},
-                             {"102-B", 101, 1201.25, "MI"}};
-    for (int i = 0; i < 4; ++i) {
+    const QVariant blank;
+    const Item expected[] = {
+        {"101-A", 120.5, 240.0, "UE", {}},     {"101-B", 119.5, 240.0, "UE", {}},
+        {"102-A", 1100.25, 1201.25, "MI", {}}, {"102-B", 101.0, 1201.25, "MI", {}},
+        {"103-A", 130.0, 261.0, "MI", {}},     {"103-B", 131.0, 261.0, "MI", {}},
+        {"201-A", blank, blank, "MI", {}},     {"201-B", blank, blank, "MI", {}}};
+    ASSERT_EQ(rows.size(), int(std::size(expected)));
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].seq.toStdString());
         EXPECT_EQ(rows[i].seq, expected[i].seq);
-        EXPECT_DOUBLE_EQ(rows[i].pesoBanda, expected[i].pesoBanda) << expected[i].seq.toStdString();
-        EXPECT_DOUBLE_EQ(rows[i].pesoTotal, expected[i].pesoTotal) << expected[i].seq.toStdString();
+        EXPECT_EQ(rows[i].pesoBanda.isNull(), expected[i].pesoBanda.isNull());
+        EXPECT_EQ(rows[i].pesoTotal.isNull(), expected[i].pesoTotal.isNull());
+        EXPECT_DOUBLE_EQ(rows[i].pesoBanda.toDouble(), expected[i].pesoBanda.toDouble());
+        EXPECT_DOUBLE_EQ(rows[i].pesoTotal.toDouble(), expected[i].pesoTotal.toDouble());
         EXPECT_EQ(rows[i].procedencia, expected[i].procedencia);
     }
-    // The totals join no weighings and no parameters: every distinct reading counts.
-    EXPECT_EQ(totalCount(data.Q_Total), 8);
+    // Without parameters the company disqualifies both sides together, as the tally reads it.
+    db::Query ab(*Global_Library->DBXConnection);
+    ab.setSql("SELECT KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(4, 'AB') S FROM DUAL");
+    ab.open();
+    EXPECT_EQ(rows[4].status, ab.fieldByName("S").asString());
+    EXPECT_EQ(rows[5].status, ab.fieldByName("S").asString());
+    // The rows listed are the half carcasses the totals count.
+    EXPECT_EQ(totalCount(data.Q_Total), rows.size());
+}
+
+TEST_F(QueriesTest, ASideWithoutItsWeighingRowIsListedBlank)
+{
+    // Side B of carcass 1 was never weighed (its weighing row carries side A only).
+    plant.exec("UPDATE KORVA_PEC.CARCACA_PESAGEM SET CARCACA2 = NULL, PESO2 = NULL WHERE "
+               "ID_REGISTRO_ABATE = 1");
+    data.OpenDetalhe(1, 100, filtros(0));
+    const QList<Item> rows = items(data.Q_RelatorioItem);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].seq, QString("101-A"));
+    EXPECT_DOUBLE_EQ(rows[0].pesoBanda.toDouble(), 120.5);
+    EXPECT_DOUBLE_EQ(rows[0].pesoTotal.toDouble(), 120.5);
+    EXPECT_EQ(rows[1].seq, QString("101-B"));
+    EXPECT_TRUE(rows[1].pesoBanda.isNull());
+    EXPECT_TRUE(rows[1].pesoTotal.isNull());
+    EXPECT_EQ(totalCount(data.Q_Total), rows.size());
 }
 
 TEST_F(QueriesTest, ItemsAndTotalsFollowTheSituation)
@@ -147,7 +214,10 @@ TEST_F(QueriesTest, ItemsAndTotalsFollowTheSituation)
         QStringList seqs;
         double total;
     };
-    const Case cases[] = {{0, {"101-A", "101-B"}, 4}, {1, {"102-A", "102-B"}, 2}, {2, {"101-A", "101-B", "102-A", "102-B"}, 8}};
+    const Case cases[] = {
+        {0, {"101-A", "101-B", "103-A", "103-B"}, 4},
+        {1, {"102-A", "102-B"}, 2},
+        {2, {"101-A", "101-B", "102-A", "102-B", "103-A", "103-B", "201-A", "201-B"}, 8}};
     for (const Case &c : cases) {
         data.OpenDetalhe(1, 100, filtros(c.situacao));
         QStringList seqs;
@@ -190,7 +260,8 @@ TEST_F(QueriesTest, SwitchesAtZeroIgnoreStaleRows)
                           {ChaveProcedencia, &R10Filtros::filtrarProcedencia}};
     for (const Case &c : cases) {
         ClearClausulaIn(c.chave);
-        AddClausulaIn(c.chave, c.chave == ChaveProcedencia ? data::Variant::fromString("XX") : data::Variant::fromInteger(999));
+        AddClausulaIn(c.chave, c.chave == ChaveProcedencia ? data::Variant::fromString("XX")
+                                                           : data::Variant::fromInteger(999));
         R10Filtros f = filtros();
         data.OpenRelatorio(f);
         EXPECT_EQ(openings(data.Q_Relatorio), QList<double>({1, 2})) << "key " << c.chave;
@@ -210,7 +281,9 @@ TEST_F(QueriesTest, ListsNarrowOpeningsAndItems)
     data.OpenRelatorio(f);
     EXPECT_EQ(openings(data.Q_Relatorio), QList<double>({1, 2}));
     data.OpenDetalhe(1, 100, f);
-    EXPECT_TRUE(data.Q_RelatorioItem.eof()); // carcass 3 of lot 2 has no weighing
+    const QList<Item> rows = items(data.Q_RelatorioItem); // carcass 3 of lot 2 has no weighing
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].seq, QString("201-A"));
     EXPECT_EQ(totalCount(data.Q_Total), 2);
 
     ClearClausulaIn(ChaveCamara);
@@ -225,8 +298,10 @@ TEST_F(QueriesTest, TallyCountsCutListsAndItemsOutsideTheItemList)
     data.CountAnomalias(filtros());
     data.OpenLegenda();
     QMap<double, double> legend;
-    for (data.qLegendaAnomalias.first(); !data.qLegendaAnomalias.eof(); data.qLegendaAnomalias.next())
-        legend[data.qLegendaAnomalias.fieldByName("CODIGO").asFloat()] = data.qLegendaAnomalias.fieldByName("QTDE").asFloat();
+    for (data.qLegendaAnomalias.first(); !data.qLegendaAnomalias.eof();
+         data.qLegendaAnomalias.next())
+        legend[data.qLegendaAnomalias.fieldByName("CODIGO").asFloat()] =
+            data.qLegendaAnomalias.fieldByName("QTDE").asFloat();
     // Carcass 2's list is cut at 40 characters: 1009 is lost and its first digit "1"
     // matches no reason. Carcass 4 is counted although its company has no parameters.
     QMap<double, double> expected{{101, 4}};
@@ -259,14 +334,37 @@ TEST_F(QueriesTest, LegendComparesCodesAsTextSoANonNumericItemMatchesNothing)
     EXPECT_EQ(legend, (QMap<double, double>{{101, 2}}));
 }
 
-TEST_F(QueriesTest, WeighingsJoinInnerSoNoTableIsOuterJoinedToTwo)
+TEST_F(QueriesTest, NoTableIsOuterJoinedToTwoOthers)
 {
-    // ORA-01417 before Oracle 12c; the rows are those of HalfCarcassesCarryTheirOwnWeightsOnce.
-    const QString text = QString::fromUtf8(sql::RelatorioItem);
-    EXPECT_EQ(text.count(QStringLiteral("AND CP.ID_LOTE_ABATE = L.ID_LOTE_ABATE")), 2);
-    EXPECT_EQ(text.count(QStringLiteral("AND CP.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE")), 2);
-    EXPECT_FALSE(text.contains(QStringLiteral("CP.ID_LOTE_ABATE (+)")));
-    EXPECT_FALSE(text.contains(QStringLiteral("CP.ID_REGISTRO_ABATE (+)")));
+    // ORA-01417 before Oracle 12c. Per SELECT branch, every alias marked (+) may meet only
+    // one other alias in its marked conditions.
+    const QRegularExpression marked(QStringLiteral(R"(^\s*AND\s+(.*\(\+\).*)$)"),
+                                    QRegularExpression::CaseInsensitiveOption |
+                                        QRegularExpression::MultilineOption);
+    const QRegularExpression alias(QStringLiteral(R"(\b([A-Z_]+)\.[A-Z_0-9]+\s*(\(\+\))?)"),
+                                   QRegularExpression::CaseInsensitiveOption);
+    for (const char *text : {sql::RelatorioItem, sql::Total, sql::Anomalias, sql::Relatorio}) {
+        for (const QString &branch : QString::fromUtf8(text).split(QStringLiteral("UNION ALL"))) {
+            QMap<QString, QSet<QString>> partners;
+            for (auto line = marked.globalMatch(branch); line.hasNext();) {
+                QString outer;
+                QSet<QString> others;
+                for (auto a = alias.globalMatch(line.next().captured(1)); a.hasNext();) {
+                    const auto m = a.next();
+                    if (!m.captured(2).isEmpty())
+                        outer = m.captured(1).toUpper();
+                    else
+                        others << m.captured(1).toUpper();
+                }
+                partners[outer] += others;
+            }
+            for (auto it = partners.cbegin(); it != partners.cend(); ++it)
+                EXPECT_LE(it.value().size(), 1)
+                    << it.key().toStdString() << " in " << branch.toStdString();
+        }
+    }
+    EXPECT_TRUE(
+        QString::fromUtf8(sql::RelatorioItem).contains(QStringLiteral("AND CP.CARCACA1 (+) = 1")));
 }
 
 TEST_F(QueriesTest, PickerQueriesLeaveOutWhatTheMemoHolds)
@@ -280,7 +378,10 @@ TEST_F(QueriesTest, PickerQueriesLeaveOutWhatTheMemoHolds)
     };
     const QDate day(2024, 5, 6);
     const Case cases[] = {
-        {QString::fromUtf8(sql::PesquisaProcedencia), ChaveProcedencia, data::Variant::fromString("UE"), {"CHN", "MI"}},
+        {QString::fromUtf8(sql::PesquisaProcedencia),
+         ChaveProcedencia,
+         data::Variant::fromString("UE"),
+         {"CHN", "MI"}},
         {sql::pesquisaLote(1, day), ChaveLote, data::Variant::fromInteger(1), {"2"}},
         {sql::pesquisaLote(1, day.addDays(1)), ChaveLote, data::Variant::fromInteger(1), {}},
         {sql::pesquisaCamara(1, day), ChavePesquisaCamara, data::Variant::fromInteger(1), {"2"}},
@@ -319,8 +420,12 @@ TEST_F(QueriesTest, OnAServerTheSlaughterDateIsBoundAsTextTheQueryReadsAsADate)
         R10Data onServer(server);
         onServer.OpenRelatorio(filtros());
         onServer.CountAnomalias(filtros());
-        const QList<serverdriver::Execution> runs = serverdriver::recorder().executions;
-        ASSERT_EQ(runs.size(), 2);
+        // The tally clears its key on the connection it fills, this one.
+        QList<serverdriver::Execution> runs = serverdriver::recorder().executions;
+        ASSERT_EQ(runs.size(), 3);
+        EXPECT_TRUE(runs[1].prepared.startsWith(QStringLiteral("DELETE")))
+            << runs[1].prepared.toStdString();
+        runs.removeAt(1);
         for (const serverdriver::Execution &run : runs) {
             EXPECT_TRUE(run.prepared.contains(QStringLiteral("/*PRG#8431*/")));
             EXPECT_TRUE(run.prepared.contains(QStringLiteral("AND H.DATA_ABATE = TO_DATE(")));

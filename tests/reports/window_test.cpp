@@ -22,7 +22,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace reports;
 
@@ -116,6 +118,35 @@ TEST_F(WindowTest, TheEmissionSwitchIsReadForTheLineChosenInTheList)
     }
 }
 
+TEST_F(WindowTest, TheEmissionSwitchFollowsTheLineChangedOnTheClosedList)
+{
+    // Down-arrow and the wheel change the line without opening the list; the report
+    // started then must carry the switch of the new line's company.
+    reports::LinhaLookupCombo *combo = form->DBLookupComboBoxLinha;
+    combo->setFocus();
+    ASSERT_EQ(combo->currentText(), QString("Abate Auxiliar"));
+    ASSERT_TRUE(form->Selecao().imprimeDataEmissao);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_FALSE(combo->view()->isVisible());
+    ASSERT_EQ(combo->currentText(), QString("Linha Filial"));
+    EXPECT_FALSE(form->Selecao().imprimeDataEmissao);
+    QTest::keyClick(combo, Qt::Key_Up);
+    ASSERT_EQ(combo->currentText(), QString("Linha Bovinos"));
+    EXPECT_TRUE(form->Selecao().imprimeDataEmissao);
+
+    // One notch of the wheel down, then up.
+    const QPoint centre = combo->rect().center();
+    for (const auto &[delta, line, imprimi] :
+         {std::tuple{-120, "Linha Filial", false}, std::tuple{120, "Linha Bovinos", true}}) {
+        QWheelEvent wheel(centre, combo->mapToGlobal(centre), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(combo, &wheel);
+        ASSERT_EQ(combo->currentText(), QString::fromUtf8(line));
+        EXPECT_EQ(form->Selecao().imprimeDataEmissao, imprimi) << line;
+    }
+}
+
 TEST_F(WindowTest, PickerThenPreviewShowsThePickedHabilitation)
 {
     QTest::mouseClick(form->DBLookupComboBoxLinha, Qt::LeftButton);
@@ -133,7 +164,9 @@ TEST_F(WindowTest, PickerThenPreviewShowsThePickedHabilitation)
             return false;
         QTableView *grid = dialog->cxGrid1;
         // The dialog fills its grid with its first search as it shows.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->model() && grid->model()->rowCount() > 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return grid->isVisible() && grid->model() && grid->model()->rowCount() > 0; },
+            5000));
         for (int row = 0; row < grid->model()->rowCount(); ++row)
             offered << grid->model()->index(row, 1).data().toString();
         const QModelIndex first = grid->model()->index(0, 1);
@@ -145,9 +178,9 @@ TEST_F(WindowTest, PickerThenPreviewShowsThePickedHabilitation)
         QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         if (dialog->isVisible()) {
-            ADD_FAILURE() << "the double click did not pick the row at " << cell.x() << "," << cell.y() << " "
-                          << cell.width() << "x" << cell.height() << " viewport " << grid->viewport()->width() << "x"
-                          << grid->viewport()->height();
+            ADD_FAILURE() << "the double click did not pick the row at " << cell.x() << ","
+                          << cell.y() << " " << cell.width() << "x" << cell.height() << " viewport "
+                          << grid->viewport()->width() << "x" << grid->viewport()->height();
             dialog->reject();
         }
         return true;
@@ -239,7 +272,8 @@ TEST_F(WindowTest, BadInputGivesAMessageAndTheWindowStaysUsable)
              form->SelectLinha(10);
              typeDate("07052024");
          },
-         "Nenhuma abertura de câmara encontrada para a linha Linha Bovinos em 07/05/2024 com os filtros informados."},
+         "Nenhuma abertura de câmara encontrada para a linha Linha Bovinos em 07/05/2024 com os "
+         "filtros informados."},
     };
     for (const Case &c : cases) {
         c.prepare();
@@ -282,17 +316,20 @@ TEST(ShowFormularioTest, ClockRuleForModalWindows)
         QPointer<QDialog> alive(dialog);
         bool shown = false;
         r10test::SeenMessage seen;
-        r10test::ModalWatch watch([&](QWidget *modal) {
-            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                r10test::readMessageBox(box, seen);
-                box->accept();
-            } else if (modal == dialog) {
-                shown = true;
-                dialog->accept();
-            }
-            return true;
-        }, c.modal ? 30000 : 0);
-        ShowFormulario(dialog, c.modal, [&] { return local.addSecs(c.offsetSecs); }, [&] { return local; });
+        r10test::ModalWatch watch(
+            [&](QWidget *modal) {
+                if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                    r10test::readMessageBox(box, seen);
+                    box->accept();
+                } else if (modal == dialog) {
+                    shown = true;
+                    dialog->accept();
+                }
+                return true;
+            },
+            c.modal ? 30000 : 0);
+        ShowFormulario(
+            dialog, c.modal, [&] { return local.addSecs(c.offsetSecs); }, [&] { return local; });
         if (!c.modal) {
             shown = dialog->isVisible();
             delete dialog;

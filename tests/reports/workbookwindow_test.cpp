@@ -71,7 +71,7 @@ TEST(WorkbookWindowTest, PlanilhaWritesTheRowsWhereTheUserSaysThroughTheSameCode
 
     // The same code as the batch export: the same rows as a workbook written directly.
     const QString direct = plant.dir.filePath("direta.xlsx");
-    reports::R10Workbook::write(form->dados(), form->Filtros, direct);
+    reports::R10Workbook::write(reports::lerModelo(form->dados(), form->Filtros), direct);
     const QJsonArray directSheets =
         QJsonDocument::fromJson(
             runProcess("/usr/bin/python3", {R10_READXLSX_PATH, direct}).toUtf8())

@@ -6,11 +6,12 @@ namespace db {
 class Query;
 }
 
-namespace engine {
+namespace reports {
 
-/// The rows of a database query. first() opens the query when it is closed and goes to
-/// its first row; a query re-opened by an event handler is simply read from the start.
-class QueryPipeline : public Pipeline
+/// The rows of a database query as a report's pipeline (the engine knows no database). first()
+/// opens the query when it is closed and goes to its first row; a query re-opened by an event
+/// handler is simply read from the start.
+class QueryPipeline : public engine::Pipeline
 {
 public:
     QueryPipeline(const QString &name, db::Query &query);
@@ -28,4 +29,4 @@ private:
     db::Query &m_query;
 };
 
-} // namespace engine
+} // namespace reports

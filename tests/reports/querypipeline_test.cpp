@@ -1,15 +1,18 @@
-#include "testreports.h"
+#include "tests/engine/testreports.h"
+
+#include "reports/querypipeline.h"
 
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/query.h"
 
 #include <QTemporaryDir>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 
 using namespace engine;
+using reports::QueryPipeline;
 
 namespace {
 
@@ -19,6 +22,8 @@ struct QueryReport : testing::Test
 {
     void SetUp() override
     {
+        // A plain database file, not a plant: no plant session on it, whatever suite ran before.
+        db::setEmbeddedServer(nullptr);
         path = dir.filePath("orders.db");
         sqlite3 *handle = nullptr;
         ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &handle), SQLITE_OK);
@@ -72,6 +77,8 @@ struct QueryReport : testing::Test
         lastDate->setDisplayFormat("dd/mm/yyyy");
     }
 
+    void TearDown() override { db::setEmbeddedServer(previousServer); }
+
     QStringList texts(const Page &page, const QString &element)
     {
         QStringList out;
@@ -80,6 +87,7 @@ struct QueryReport : testing::Test
         return out;
     }
 
+    const std::shared_ptr<db::EmbeddedServer> previousServer = db::embeddedServer();
     QTemporaryDir dir;
     QString path;
     db::Connection connection{"EngineQueryPipeline"};

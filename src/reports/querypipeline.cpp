@@ -1,8 +1,8 @@
-#include "engine/querypipeline.h"
+#include "reports/querypipeline.h"
 
 #include "db/query.h"
 
-namespace engine {
+namespace reports {
 
 QueryPipeline::QueryPipeline(const QString &name, db::Query &query) : Pipeline(name), m_query(query)
 {
@@ -52,4 +52,4 @@ QVariant QueryPipeline::value(const QString &field) const
     return f->value();
 }
 
-} // namespace engine
+} // namespace reports
