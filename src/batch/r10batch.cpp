@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "engine/pdfdevice.h"
 #include "engine/printerdevice.h"
+#include "reports/filterlist.h"
 #include "reports/r10run.h"
 #include "reports/r10workbook.h"
 
@@ -97,9 +98,16 @@ LineDayFiles archiveLineDay(db::Connection &connection, const reports::R10PdfReq
 int runArchiveWorker(db::Connection &connection, const reports::R10PdfRequest &base,
                      const QString &folder, bool withWorkbook, std::FILE *in, std::FILE *out)
 {
-    // Ctrl+C reaches the whole process group; the coordinator decides, and a worker
-    // finishes the day in hand so that no file is left half written.
-    std::signal(SIGINT, SIG_IGN);
+    // Ctrl+C reaches the whole process group, and a service manager's stop request every
+    // process of the service; the coordinator decides, and a worker finishes the day in
+    // hand so that no file is left half written. Its input ends when it is to stop.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previousInt = {};
+    struct sigaction previousTerm = {};
+    sigaction(SIGINT, &ignore, &previousInt);
+    sigaction(SIGTERM, &ignore, &previousTerm);
     int failed = 0;
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, in)) {
@@ -127,27 +135,119 @@ int runArchiveWorker(db::Connection &connection, const reports::R10PdfRequest &b
         std::fwrite(line.constData(), 1, line.size(), out);
         std::fflush(out);
     }
+    sigaction(SIGINT, &previousInt, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
     return failed;
 }
+
+namespace {
+
+bool exists(db::Connection &connection, const QString &sql, const QVariant &value)
+{
+    db::Query query(connection);
+    query.setSql(sql);
+    query.param(QStringLiteral("Valor")).setValue(value);
+    query.open();
+    return !query.eof();
+}
+
+// The values a typing error makes: checked against the plant before the folder exists,
+// so that a typo is an error and not a month of "sem aberturas" or of "erro".
+void checkArchiveFilters(db::Connection &connection, const QList<double> &lines,
+                         const QList<double> &offered, const reports::R10PdfRequest &filters)
+{
+    QStringList unknown;
+    for (const double line : lines) {
+        if (!offered.contains(line))
+            unknown << QStringLiteral("linha %1").arg(line, 0, 'g', 15);
+    }
+    using Kind = reports::FilterList::Kind;
+    const struct
+    {
+        const char *name;
+        const QStringList &values;
+        Kind kind;
+        const char *sql;
+    } lists[] = {
+        {"habilitação", filters.habilitacoes, Kind::Text,
+         "SELECT 1 FROM KORVA_PEC.DESTINO_ABATE D WHERE D.TIPO_DESTINO = 'P' AND D.SIGLA = :Valor"},
+        {"lote", filters.lotes, Kind::Integer,
+         "SELECT 1 FROM KORVA_PEC.LOTE_ABATE L WHERE L.SEQUENCIA = :Valor"},
+        {"câmara", filters.camaras, Kind::Integer,
+         "SELECT 1 FROM KORVA_MAT.CAMARA C WHERE C.TIPO_CAMARA = 'C' AND C.CODIGO_CAMARA = :Valor"},
+        {"idade", filters.idades, Kind::Integer,
+         "SELECT 1 FROM KORVA_PEC.IDADE I WHERE I.ID_IDADE = :Valor"},
+    };
+    for (const auto &list : lists) {
+        QVector<QVariant> values;
+        try {
+            values = reports::FilterList::lineValues(list.values, list.kind);
+        } catch (const std::exception &e) {
+            // Not a number where one is wanted: the report's own message, as a wrong request.
+            throw std::invalid_argument(e.what());
+        }
+        for (const QVariant &value : values) {
+            if (!exists(connection, QString::fromUtf8(list.sql), value))
+                unknown << QString::fromUtf8(list.name) + QLatin1Char(' ') + value.toString();
+        }
+    }
+    if (!unknown.isEmpty())
+        throw std::invalid_argument(
+            QStringLiteral("Não existe%1 na planta, ou não está disponível ao usuário: %2. Nada "
+                           "foi arquivado.")
+                .arg(unknown.size() > 1 ? QStringLiteral("m") : QString(),
+                     unknown.join(QStringLiteral(", ")))
+                .toStdString());
+}
+
+// "host=… dbname=…" of a server's connection text, the file of an embedded plant: which
+// database, without a password a connection text may hold.
+QString databaseLabel(const QString &server)
+{
+    if (!server.contains(QLatin1Char('=')))
+        return server;
+    QStringList kept;
+    for (const QString &part : server.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString key = part.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+        if (key == QLatin1String("host") || key == QLatin1String("hostaddr") ||
+            key == QLatin1String("port") || key == QLatin1String("dbname") ||
+            key == QLatin1String("service"))
+            kept << part;
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+} // namespace
 
 archive::ArchiveSummary runArchive(db::Connection &connection, const ArchiveRequest &request,
                                    std::FILE *progress)
 {
     const QDate from = QDate::fromString(request.from, QStringLiteral("dd/MM/yyyy"));
     const QDate to = QDate::fromString(request.to, QStringLiteral("dd/MM/yyyy"));
-    QList<double> lines = request.lines;
-    if (lines.isEmpty()) {
+    QList<double> offered;
+    {
         reports::R10Data data(connection);
         data.OpenLinhaProducao();
         for (data.Q_LinhaProducao.first(); !data.Q_LinhaProducao.eof(); data.Q_LinhaProducao.next())
-            lines
+            offered
                 << data.Q_LinhaProducao.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat();
-        std::sort(lines.begin(), lines.end());
+        std::sort(offered.begin(), offered.end());
     }
+    QList<double> lines;
+    for (const double line : request.lines) {
+        if (!lines.contains(line))
+            lines << line;
+    }
+    if (lines.isEmpty())
+        lines = offered;
     archive::ArchiveJob job;
     job.folder = request.folder;
     job.days = archive::planLineDays(from, to, lines);
+    checkArchiveFilters(connection, lines, offered, request.filters);
     job.filters = filtersText(request.filters);
+    job.force = request.force;
+    job.runUser = connection.params().value(QStringLiteral("User_Name")).toUpper();
+    job.database = databaseLabel(connection.params().value(QStringLiteral("Database")));
     job.withWorkbook = request.withWorkbook;
     job.workers = request.workers;
     job.workerProgram = request.workerProgram;
@@ -180,6 +280,11 @@ int printR10(db::Connection &connection, const reports::R10PdfRequest &request,
     reports::R10Run run(connection);
     run.start(reports::selectionFromRequest(run.data(), request));
     engine::PrinterDevice device(run.report());
+    // The job as the print queue lists it: which report, which line, which day.
+    device.printer().setDocName(
+        QStringLiteral("R10 – %1 – %2")
+            .arg(run.data().Q_Relatorio.fieldByName(QStringLiteral("DESCRICAO_LINHA")).asString(),
+                 run.filtros().dataAbate.toString(QStringLiteral("dd/MM/yyyy"))));
     device.printer().setPrinterName(queue.name());
     device.printer().setCopyCount(std::max(1, copies));
     const int lastJob = queue.lastJobId();

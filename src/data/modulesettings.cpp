@@ -1,6 +1,8 @@
 #include "data/modulesettings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
 
@@ -30,7 +32,39 @@ QString ModuleSettings::settingsPath()
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/r10report/r10report.ini");
+    const QString user = base + QStringLiteral("/r10report/r10report.ini");
+    if (!QFileInfo::exists(user) && QFileInfo::exists(systemSettingsPath()))
+        return systemSettingsPath();
+    return user;
+}
+
+QString ModuleSettings::systemSettingsPath()
+{
+    return QStringLiteral("/etc/r10report/r10report.ini");
+}
+
+ModuleSettings ModuleSettings::load()
+{
+    const QString path = settingsPath();
+    const bool named = !qEnvironmentVariableIsEmpty("R10_SETTINGS");
+    // QSettings says nothing of a file it cannot open; the operator needs the file's name
+    // and the system's reason (a typo in R10_SETTINGS, a user not in the file's group).
+    if (named || QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            QString reason = file.errorString();
+            if (file.error() == QFileDevice::OpenError && QFileInfo::exists(path))
+                reason += QStringLiteral(
+                    " (o usuário precisa poder lê-lo: dono, ou grupo do arquivo, p. ex. "
+                    "r10report)");
+            throw SettingsError(
+                QStringLiteral("O arquivo de configurações do módulo \"%1\"%2 não pode ser "
+                               "lido: %3")
+                    .arg(path, named ? QStringLiteral(" (R10_SETTINGS)") : QString(), reason)
+                    .toStdString());
+        }
+    }
+    return load(path);
 }
 
 ModuleSettings ModuleSettings::load(const QString &path)

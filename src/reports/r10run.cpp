@@ -67,7 +67,7 @@ void R10Run::start(const R10Selection &selection)
 
     m_data.OpenRelatorio(m_filtros);
     if (m_data.Q_Relatorio.eof()) {
-        throw std::runtime_error(
+        throw NothingToReport(
             QStringLiteral("Nenhuma abertura de câmara encontrada para a linha %1 em %2 com os "
                            "filtros informados.")
                 .arg(selection.descricaoLinha,

@@ -4,6 +4,8 @@
 #include "reports/r10layout.h"
 #include "reports/r10selection.h"
 
+#include <stdexcept>
+
 namespace db {
 class Connection;
 }
@@ -13,6 +15,14 @@ class Report;
 }
 
 namespace reports {
+
+/// No chamber opening passes the filters: nothing to report, which a scheduled run tells
+/// apart from a failure.
+class NothingToReport : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 /// Replaces the values under a key of the list-filter table KORVA.CLAUSULA_IN.
 void writeClausulaIn(int chave, const QVector<QVariant> &values);

@@ -87,7 +87,7 @@ TEST_F(R10Host, ReportsFailuresWithTheirMessage)
         int exitCode;
         const char *errPart;
     } cases[] = {
-        {"database refuses the login", {QStringLiteral("--params"), wrong}, 1, "ORA-01017"},
+        {"database refuses the login", {QStringLiteral("--params"), wrong}, 5, "ORA-01017"},
         {"company that is not a number",
          {QStringLiteral("--params"), plant().writeParameterFile(plant().parameterText("1")),
           QStringLiteral("--company"), QStringLiteral("x")},
@@ -108,6 +108,11 @@ TEST_F(R10Host, ReportsFailuresWithTheirMessage)
     const HostRun help = runHost({QStringLiteral("--help")}, headless());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--params FILE")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("Códigos de saída:"))) << help.out.toStdString();
+    const HostRun version = runHost({QStringLiteral("--version")}, headless());
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("r10host " R10_VERSION "\n")))
+        << version.out.toStdString();
 }
 
 } // namespace
