@@ -30,7 +30,7 @@ bool hasControlCharacter(const std::string &v)
 std::string storeParams(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--params needs a file name";
+        return "--params precisa de um nome de arquivo";
     o.paramsFile = v;
     return {};
 }
@@ -43,7 +43,7 @@ std::string storeCompany(HostOptions &o, const std::string &v)
     errno = 0;
     const double value = std::strtod(begin, &end);
     if (v.empty() || end != begin + v.size() || errno == ERANGE || !std::isfinite(value))
-        return "--company needs a number, not '" + v + "'";
+        return "--company precisa de um número, não '" + v + "'";
     o.company = value;
     o.companyText = v;
     return {};
@@ -52,7 +52,7 @@ std::string storeCompany(HostOptions &o, const std::string &v)
 std::string storeModule(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--module needs a path";
+        return "--module precisa de um caminho";
     o.modulePath = v;
     return {};
 }
@@ -60,7 +60,7 @@ std::string storeModule(HostOptions &o, const std::string &v)
 std::string storePdf(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--pdf needs a file name";
+        return "--pdf precisa de um nome de arquivo";
     o.pdfFile = v;
     return {};
 }
@@ -92,8 +92,8 @@ std::string storeCount(int &target, const char *name, const std::string &v, int 
     errno = 0;
     const long value = std::strtol(v.c_str(), &end, 10);
     if (v.empty() || end != v.c_str() + v.size() || errno == ERANGE || value < 1 || value > max)
-        return std::string(name) + " needs a whole number from 1 to " + std::to_string(max) +
-               ", not '" + v + "'";
+        return std::string(name) + " precisa de um número inteiro de 1 a " + std::to_string(max) +
+               ", não '" + v + "'";
     target = static_cast<int>(value);
     return {};
 }
@@ -101,7 +101,7 @@ std::string storeCount(int &target, const char *name, const std::string &v, int 
 std::string storeXlsx(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--xlsx needs a file name";
+        return "--xlsx precisa de um nome de arquivo";
     o.xlsxFile = v;
     return {};
 }
@@ -115,7 +115,7 @@ std::string storePrint(HostOptions &o, const std::string &)
 std::string storePrinter(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--printer needs a printer name";
+        return "--printer precisa do nome de uma impressora";
     o.printer = v;
     return {};
 }
@@ -128,7 +128,7 @@ std::string storeCopies(HostOptions &o, const std::string &v)
 std::string storeArchive(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--archive needs a folder";
+        return "--archive precisa de uma pasta";
     o.archiveDir = v;
     return {};
 }
@@ -186,7 +186,7 @@ std::string storeDate(HostOptions &o, const std::string &v)
 std::string storeSituation(HostOptions &o, const std::string &v)
 {
     if (v != "0" && v != "1" && v != "2")
-        return "--situation needs 0, 1 or 2, not '" + v + "'";
+        return "--situation precisa de 0, 1 ou 2, não '" + v + "'";
     o.situation = v[0] - '0';
     return {};
 }
@@ -253,7 +253,7 @@ bool given(const std::set<std::string> &seen, const char *name)
 std::string checkCombination(const HostOptions &o, const std::set<std::string> &seen)
 {
     if (o.paramsFile.empty())
-        return "--params FILE is required";
+        return "--params FILE é obrigatório";
     const bool archive = !o.archiveDir.empty();
     if (o.archiveWorker && !archive)
         return "--archive-worker é só para os processos do --archive";
@@ -274,7 +274,7 @@ std::string checkCombination(const HostOptions &o, const std::set<std::string> &
             return std::string(name) + " só vale com --pdf, --xlsx, --print ou --archive";
     }
     if (o.lines.size() > 1 && !archive)
-        return "--line given twice (several lines are for --archive)";
+        return "--line dada duas vezes (várias linhas são só para o --archive)";
     if (archive && !o.archiveWorker) {
         if (given(seen, "--date"))
             return "--archive usa --from e --to (ou --month), não --date";
@@ -371,26 +371,26 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string> &args
                 spec = &s;
         }
         if (!spec) {
-            error = "unknown option '" + args[i] + "'";
+            error = "opção desconhecida '" + args[i] + "'";
             return std::nullopt;
         }
         if (!seen.insert(spec->name).second && !spec->repeatable) {
-            error = std::string(spec->name) + " given twice";
+            error = std::string(spec->name) + " dada duas vezes";
             return std::nullopt;
         }
         if (spec->valueName && !inlineValue) {
             if (i + 1 >= args.size()) {
-                error = std::string(spec->name) + " needs " + spec->valueName;
+                error = std::string(spec->name) + " precisa de " + spec->valueName;
                 return std::nullopt;
             }
             value = args[++i];
         } else if (!spec->valueName && inlineValue) {
-            error = std::string(spec->name) + " takes no value";
+            error = std::string(spec->name) + " não leva valor";
             return std::nullopt;
         }
         if (hasControlCharacter(value)) {
             error = std::string(spec->name) +
-                    " must not contain control characters (a line break, a tab, ...)";
+                    " não pode conter caracteres de controle (quebra de linha, tabulação, ...)";
             return std::nullopt;
         }
         error = spec->store(options, value);

@@ -98,12 +98,13 @@ host::ExitCode writePdf(Ex_R10GerarPdfProc generate, const host::HostOptions &op
     int pages = 0;
     const int status = generate(&batch.request, &pages, message, sizeof message);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: report not written (status " << status << "): " << message << "\n";
+        std::cerr << "r10host: relatório não gravado (status " << status << "): " << message
+                  << "\n";
         return host::exitCodeForStatus(status);
     }
     if (!options.quiet)
-        std::cout << "r10host: report written to " << options.pdfFile << " (" << pages
-                  << " pages)\n";
+        std::cout << "r10host: relatório gravado em " << options.pdfFile << " (" << pages
+                  << " páginas)\n";
     return host::ExitDone;
 }
 
@@ -114,12 +115,12 @@ host::ExitCode writeWorkbook(Ex_R10GerarPlanilhaProc generate, const host::HostO
     int rows = 0;
     const int status = generate(&batch.request, &rows, message, sizeof message);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: workbook not written (status " << status << "): " << message << "\n";
+        std::cerr << "r10host: planilha não gravada (status " << status << "): " << message << "\n";
         return host::exitCodeForStatus(status);
     }
     if (!options.quiet)
-        std::cout << "r10host: workbook written to " << options.xlsxFile << " (" << rows
-                  << " half carcasses)\n";
+        std::cout << "r10host: planilha gravada em " << options.xlsxFile << " (" << rows
+                  << " meias carcaças)\n";
     return host::ExitDone;
 }
 
@@ -132,12 +133,13 @@ host::ExitCode printReport(Ex_R10ImprimirProc print, const host::HostOptions &op
         print(&batch.request, options.printer.empty() ? nullptr : options.printer.c_str(),
               options.copies, &pages, message, sizeof message);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: report not printed (status " << status << "): " << message << "\n";
+        std::cerr << "r10host: relatório não impresso (status " << status << "): " << message
+                  << "\n";
         return host::exitCodeForStatus(status);
     }
     if (!options.quiet)
-        std::cout << "r10host: report printed, " << pages << " pages, " << options.copies
-                  << " copies, accepted by the print service\n";
+        std::cout << "r10host: relatório impresso: " << pages << " páginas, " << options.copies
+                  << " cópia(s), aceito pelo serviço de impressão\n";
     return host::ExitDone;
 }
 
@@ -298,7 +300,7 @@ template <typename Proc> bool resolve(void *library, const char *name, Proc &pro
 {
     proc = reinterpret_cast<Proc>(dlsym(library, name));
     if (!proc)
-        std::cerr << "r10host: the module does not export " << name << "\n";
+        std::cerr << "r10host: o módulo não exporta " << name << "\n";
     return proc != nullptr;
 }
 
@@ -349,8 +351,8 @@ int main(int argc, char **argv)
     std::string params;
     std::string reason;
     if (!readFile(options->paramsFile, params, reason)) {
-        std::cerr << "r10host: cannot read the parameter file " << options->paramsFile << ": "
-                  << reason << "\n";
+        std::cerr << "r10host: não foi possível ler o arquivo de parâmetros " << options->paramsFile
+                  << ": " << reason << "\n";
         return host::ExitUsage;
     }
 
@@ -381,12 +383,12 @@ int main(int argc, char **argv)
     host::ExitCode code = call("DBSyncXE", host::ExitDatabase,
                                [&] { exports.dbSyncXE(nullptr, nullptr, params.c_str()); });
     if (code == host::ExitDone && !quiet)
-        std::cout << "r10host: connected\n";
+        std::cout << "r10host: conectado\n";
     if (code == host::ExitDone && options->company) {
         code =
             call("SetEmpresa", host::ExitDatabase, [&] { exports.setEmpresa(*options->company); });
         if (code == host::ExitDone && !quiet)
-            std::cout << "r10host: company " << *options->company << " selected\n";
+            std::cout << "r10host: empresa " << *options->company << " selecionada\n";
     }
 
     // Report runs (the window, or the report written without one) go here, between the

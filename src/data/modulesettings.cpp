@@ -24,7 +24,7 @@ QString readText(const QSettings &ini, const QString &key, const QString &fallba
 
 } // namespace
 
-QString ModuleSettings::settingsPath()
+QString ModuleSettings::settingsPath(const QString &systemPath)
 {
     const QString explicitPath = qEnvironmentVariable("R10_SETTINGS");
     if (!explicitPath.isEmpty())
@@ -33,8 +33,8 @@ QString ModuleSettings::settingsPath()
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.config");
     const QString user = base + QStringLiteral("/r10report/r10report.ini");
-    if (!QFileInfo::exists(user) && QFileInfo::exists(systemSettingsPath()))
-        return systemSettingsPath();
+    if (!QFileInfo::exists(user) && QFileInfo::exists(systemPath))
+        return systemPath;
     return user;
 }
 

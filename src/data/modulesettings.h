@@ -22,7 +22,9 @@ struct ModuleSettings
     /// $R10_SETTINGS when set; else the user's $XDG_CONFIG_HOME/r10report/r10report.ini
     /// (XDG_CONFIG_HOME defaulting to ~/.config) when it exists; else the machine's
     /// systemSettingsPath() when that exists; else the user's file.
-    static QString settingsPath();
+    static QString settingsPath() { return settingsPath(systemSettingsPath()); }
+    /// The same with the machine's file at `systemPath`.
+    static QString settingsPath(const QString &systemPath);
     /// /etc/r10report/r10report.ini: every user of the machine in its group reads it.
     static QString systemSettingsPath();
     /// Reads the file at `path`; a missing file or key leaves the default (empty, QSQLITE).

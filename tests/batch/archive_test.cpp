@@ -354,7 +354,7 @@ TEST_F(ArchiveRunTest, ExitStatusesTellWhatHappened)
         const char *outputPart; ///< null: nothing at all on either stream
     } cases[] = {
         {"done, quietly", QStringList{"--quiet", "--pdf", pdf} + day, session, 0, nullptr},
-        {"done", QStringList{"--pdf", pdf} + day, session, 0, "report written"},
+        {"done", QStringList{"--pdf", pdf} + day, session, 0, "relatório gravado em"},
         {"no slaughter that day",
          {"--pdf", pdf, "--line", "10", "--date", "01/01/2020"},
          session,

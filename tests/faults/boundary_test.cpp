@@ -283,7 +283,7 @@ TEST(BatchExport, R10HostRefusesControlCharactersInEveryValue)
             QStringLiteral(R10HOST_PATH), QStringList{QStringLiteral("--params"), p.params} + extra,
             {QStringLiteral("R10_SETTINGS=") + p.plant.settingsPath()});
         EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QLatin1String("control characters")))
+        EXPECT_TRUE(run.output.contains(QStringLiteral("caracteres de controle")))
             << run.output.toStdString();
         EXPECT_EQ(faults::folderEntries(out.path()), QStringList()) << "nothing written anywhere";
     }
