@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace data {
 
@@ -22,6 +23,17 @@ QString readText(const QSettings &ini, const QString &key, const QString &fallba
     return v.toString();
 }
 
+// Whether a file is there, also when this user may not look into its folder (the
+// machine's settings folder is the group's only): such a file is to be named, with the
+// reason, not passed over.
+bool present(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return true;
+    return errno == EACCES;
+}
+
 } // namespace
 
 QString ModuleSettings::settingsPath(const QString &systemPath)
@@ -33,7 +45,7 @@ QString ModuleSettings::settingsPath(const QString &systemPath)
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.config");
     const QString user = base + QStringLiteral("/r10report/r10report.ini");
-    if (!QFileInfo::exists(user) && QFileInfo::exists(systemPath))
+    if (!present(user) && present(systemPath))
         return systemPath;
     return user;
 }
@@ -49,11 +61,11 @@ ModuleSettings ModuleSettings::load()
     const bool named = !qEnvironmentVariableIsEmpty("R10_SETTINGS");
     // QSettings says nothing of a file it cannot open; the operator needs the file's name
     // and the system's reason (a typo in R10_SETTINGS, a user not in the file's group).
-    if (named || QFileInfo::exists(path)) {
+    if (named || present(path)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             QString reason = file.errorString();
-            if (file.error() == QFileDevice::OpenError && QFileInfo::exists(path))
+            if (file.error() == QFileDevice::OpenError && present(path))
                 reason += QStringLiteral(
                     " (o usuário precisa poder lê-lo: dono, ou grupo do arquivo, p. ex. "
                     "r10report)");
