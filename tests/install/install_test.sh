@@ -77,11 +77,16 @@ out=$("$MOVED/bin/r10host" --version) || fail "r10host --version failed"
 [[ $out == "r10host $VERSION"* ]] || fail "r10host --version says '$out'"
 out=$("$MOVED/bin/r10-plantdb" --version) || fail "r10-plantdb --version failed"
 [[ $out == "r10-plantdb $VERSION" ]] || fail "r10-plantdb --version says '$out'"
+# Hidden where this machine can: an empty tmpfs over the build and source trees in a
+# private mount namespace. Elsewhere the moved prefix still runs (the build tree's paths
+# are not in the binaries either way), and the test says it was not hidden.
+HIDE=""
 if [[ $(id -u) -eq 0 ]] && unshare -m true 2>/dev/null; then
-  cat >"$WORK/moved.sh" <<SCRIPT
+  HIDE="mount -t tmpfs none \"$BUILD\"; mount -t tmpfs none \"$SOURCE\""
+fi
+cat >"$WORK/moved.sh" <<SCRIPT
 set -e
-mount -t tmpfs none "$BUILD"
-mount -t tmpfs none "$SOURCE"
+$HIDE
 cd "$WORK"
 "$MOVED/bin/r10-plantdb" create "$WORK/plant.db" --demo >/dev/null
 day=\$("$MOVED/bin/r10-plantdb" demo-date "$WORK/plant.db")
@@ -90,17 +95,20 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR \
   "$MOVED/bin/r10host" --quiet --params "$WORK/plant.db.params" --pdf "$WORK/R10.pdf" \
   --line 1 --date "\$day" >"$WORK/moved.out" 2>"$WORK/moved.err"
 SCRIPT
-  if unshare -m --propagation private bash "$WORK/moved.sh"; then
-    [[ -s $WORK/moved.out ]] && fail "--quiet printed: $(cat "$WORK/moved.out")"
-    [[ -s $WORK/moved.err ]] && fail "noise on standard error: $(cat "$WORK/moved.err")"
-    pdfinfo "$WORK/R10.pdf" | grep -q "^Creator: *r10report $VERSION" ||
-      fail "the PDF does not name the module's version: $(pdfinfo "$WORK/R10.pdf" | grep Creator)"
-  else
-    fail "the moved prefix did not write the report: $(cat "$WORK/moved.err" 2>/dev/null)"
-  fi
+if [[ -n $HIDE ]]; then
+  run_moved() { unshare -m --propagation private bash "$WORK/moved.sh"; }
 else
-  skip "no private mount namespace here (needs root and unshare)"
+  run_moved() { bash "$WORK/moved.sh"; }
 fi
+if run_moved; then
+  [[ -s $WORK/moved.out ]] && fail "--quiet printed: $(cat "$WORK/moved.out")"
+  [[ -s $WORK/moved.err ]] && fail "noise on standard error: $(cat "$WORK/moved.err")"
+  pdfinfo "$WORK/R10.pdf" | grep -q "^Creator: *r10report $VERSION" ||
+    fail "the PDF does not name the module's version: $(pdfinfo "$WORK/R10.pdf" | grep Creator)"
+else
+  fail "the moved prefix did not write the report: $(cat "$WORK/moved.err" 2>/dev/null)"
+fi
+[[ -n $HIDE ]] || skip "the build tree was not hidden (a private mount namespace needs root and unshare)"
 fi
 
 # 3. The Debian package.
