@@ -457,12 +457,6 @@ std::vector<std::string> unknownParameterNames(const std::string &text)
     return unknown;
 }
 
-std::string versionText()
-{
-    return "r10host " R10_VERSION "\n"
-           "Relatório R10, Registro de pH em Meias Carcaças: host do módulo libr10report.\n";
-}
-
 std::optional<MonthPeriod> monthPeriod(const std::string &month, int todayYear, int todayMonth)
 {
     int year = todayYear;

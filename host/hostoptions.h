@@ -69,9 +69,6 @@ std::string usage();
 /// Lines end with CR LF, CR or LF; a line without "=" names nothing.
 std::vector<std::string> unknownParameterNames(const std::string &text);
 
-/// "r10host VERSION" and what it is, for --version.
-std::string versionText();
-
 /// The first and last day ("dd/mm/yyyy") of the month named by --month: "previous" (the
 /// month before `today`) or "yyyy-mm"; the folder name "yyyy-mm" of that month. Empty
 /// when the text names no month.

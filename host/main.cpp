@@ -338,7 +338,9 @@ int main(int argc, char **argv)
         return host::ExitDone;
     }
     if (options->version) {
-        std::cout << host::versionText();
+        std::cout << "r10host " R10_VERSION "\n"
+                     "Relatório R10, Registro de pH em Meias Carcaças: host do módulo "
+                     "libr10report.\n";
         return host::ExitDone;
     }
     // A window nobody can see would wait forever for someone to close it.
