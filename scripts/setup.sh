@@ -19,7 +19,7 @@ TEST=(
   sqlite3 libgtest-dev libbenchmark-dev poppler-utils qpdf python3-openpyxl
   cups printer-driver-cups-pdf xauth
   clang-14 libclang-rt-14-dev
-  dpkg-dev file
+  dpkg-dev file procps
 )
 PACKAGES=("${BUILD[@]}")
 case "${1:-}" in
