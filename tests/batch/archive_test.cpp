@@ -224,6 +224,23 @@ TEST_F(ArchiveRunTest, ValuesThePlantDoesNotHaveAreRefusedBeforeTheFolderExists)
     EXPECT_TRUE(out.contains("[4/4]")) << out.toStdString();
 }
 
+// What the monthly timer runs: a whole month into a folder of its own under DIR.
+TEST_F(ArchiveRunTest, AMonthGoesIntoItsOwnFolder)
+{
+    int code = -1;
+    const QString out = runProcess(R10HOST_PATH,
+                                   {"--params", plant.dir.filePath("plant.params"), "--quiet",
+                                    "--archive", folder, "--month", "2024-05", "--line", "10"},
+                                   &code, env);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_EQ(out, QString()) << "--quiet";
+    const ArchiveIndex index = ArchiveIndex::read(folder + "/2024-05");
+    ASSERT_EQ(index.entries.size(), 31);
+    EXPECT_EQ(index.entries.first().day, (LineDay{QDate(2024, 5, 1), 10}));
+    EXPECT_EQ(index.entries.last().day, (LineDay{QDate(2024, 5, 31), 10}));
+    EXPECT_EQ(index.find({QDate(2024, 5, 6), 10})->status, DayStatus::Complete);
+}
+
 // Two runs into one folder would each rewrite the other's files and index: the second is
 // refused and says who holds the folder.
 TEST_F(ArchiveRunTest, ASecondRunIntoTheSameFolderIsRefused)
