@@ -1,10 +1,15 @@
 #include "hostoptions.h"
 
+#include "exitcodes.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 
 namespace host {
@@ -25,7 +30,7 @@ bool hasControlCharacter(const std::string &v)
 std::string storeParams(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--params needs a file name";
+        return "--params precisa de um nome de arquivo";
     o.paramsFile = v;
     return {};
 }
@@ -38,15 +43,16 @@ std::string storeCompany(HostOptions &o, const std::string &v)
     errno = 0;
     const double value = std::strtod(begin, &end);
     if (v.empty() || end != begin + v.size() || errno == ERANGE || !std::isfinite(value))
-        return "--company needs a number, not '" + v + "'";
+        return "--company precisa de um número, não '" + v + "'";
     o.company = value;
+    o.companyText = v;
     return {};
 }
 
 std::string storeModule(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--module needs a path";
+        return "--module precisa de um caminho";
     o.modulePath = v;
     return {};
 }
@@ -54,22 +60,29 @@ std::string storeModule(HostOptions &o, const std::string &v)
 std::string storePdf(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--pdf needs a file name";
+        return "--pdf precisa de um nome de arquivo";
     o.pdfFile = v;
     return {};
 }
 
 std::string storeLine(HostOptions &o, const std::string &v)
 {
+    // A line id is a whole number: "1.5" or "1e308" would reach the database as another
+    // line, or as none.
     const char *begin = v.c_str();
     char *end = nullptr;
     errno = 0;
-    const double value = std::strtod(begin, &end);
-    if (v.empty() || end != begin + v.size() || errno == ERANGE || !std::isfinite(value))
-        return "--line needs a number, not '" + v + "'";
+    const long long value = std::strtoll(begin, &end, 10);
+    constexpr long long kLargestExactId = 1LL << 53; // still exact as a double
+    if (v.empty() || end != begin + v.size() || errno == ERANGE || value < 1 ||
+        value > kLargestExactId)
+        return "--line precisa de um número inteiro positivo, não '" + v + "'";
+    const double line = static_cast<double>(value);
     if (!o.line)
-        o.line = value;
-    o.lines.push_back(value);
+        o.line = line;
+    // The same line twice would make each of its days twice.
+    if (std::find(o.lines.begin(), o.lines.end(), line) == o.lines.end())
+        o.lines.push_back(line);
     return {};
 }
 
@@ -79,8 +92,8 @@ std::string storeCount(int &target, const char *name, const std::string &v, int 
     errno = 0;
     const long value = std::strtol(v.c_str(), &end, 10);
     if (v.empty() || end != v.c_str() + v.size() || errno == ERANGE || value < 1 || value > max)
-        return std::string(name) + " needs a whole number from 1 to " + std::to_string(max) +
-               ", not '" + v + "'";
+        return std::string(name) + " precisa de um número inteiro de 1 a " + std::to_string(max) +
+               ", não '" + v + "'";
     target = static_cast<int>(value);
     return {};
 }
@@ -88,7 +101,7 @@ std::string storeCount(int &target, const char *name, const std::string &v, int 
 std::string storeXlsx(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--xlsx needs a file name";
+        return "--xlsx precisa de um nome de arquivo";
     o.xlsxFile = v;
     return {};
 }
@@ -102,7 +115,7 @@ std::string storePrint(HostOptions &o, const std::string &)
 std::string storePrinter(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--printer needs a printer name";
+        return "--printer precisa do nome de uma impressora";
     o.printer = v;
     return {};
 }
@@ -115,7 +128,7 @@ std::string storeCopies(HostOptions &o, const std::string &v)
 std::string storeArchive(HostOptions &o, const std::string &v)
 {
     if (v.empty())
-        return "--archive needs a folder";
+        return "--archive precisa de uma pasta";
     o.archiveDir = v;
     return {};
 }
@@ -132,9 +145,23 @@ std::string storeTo(HostOptions &o, const std::string &v)
     return {};
 }
 
+std::string storeMonth(HostOptions &o, const std::string &v)
+{
+    if (!monthPeriod(v, 2000, 1))
+        return "--month precisa de 'previous' ou de um mês aaaa-mm, não '" + v + "'";
+    o.month = v;
+    return {};
+}
+
 std::string storeWithXlsx(HostOptions &o, const std::string &)
 {
     o.withXlsx = true;
+    return {};
+}
+
+std::string storeForce(HostOptions &o, const std::string &)
+{
+    o.force = true;
     return {};
 }
 
@@ -159,7 +186,7 @@ std::string storeDate(HostOptions &o, const std::string &v)
 std::string storeSituation(HostOptions &o, const std::string &v)
 {
     if (v != "0" && v != "1" && v != "2")
-        return "--situation needs 0, 1 or 2, not '" + v + "'";
+        return "--situation precisa de 0, 1 ou 2, não '" + v + "'";
     o.situation = v[0] - '0';
     return {};
 }
@@ -198,9 +225,65 @@ std::string storeWindow(HostOptions &o, const std::string &)
     return {};
 }
 
+std::string storeVersion(HostOptions &o, const std::string &)
+{
+    o.version = true;
+    return {};
+}
+
+std::string storeQuiet(HostOptions &o, const std::string &)
+{
+    o.quiet = true;
+    return {};
+}
+
 std::string storeHelp(HostOptions &o, const std::string &)
 {
     o.help = true;
+    return {};
+}
+
+bool given(const std::set<std::string> &seen, const char *name)
+{
+    return seen.count(name) != 0;
+}
+
+// An option without the action it belongs to would be ignored without a word: a
+// scheduled run would "succeed" without doing what its author meant.
+std::string checkCombination(const HostOptions &o, const std::set<std::string> &seen)
+{
+    if (o.paramsFile.empty())
+        return "--params FILE é obrigatório";
+    const bool archive = !o.archiveDir.empty();
+    if (o.archiveWorker && !archive)
+        return "--archive-worker é só para os processos do --archive";
+    const bool report = !o.pdfFile.empty() || !o.xlsxFile.empty() || o.print;
+    if (archive && (report || o.window))
+        return "--archive não se combina com --pdf, --xlsx, --print ou --window";
+    for (const char *name : {"--from", "--to", "--month", "--with-xlsx", "--workers", "--force"}) {
+        if (given(seen, name) && !archive)
+            return std::string(name) + " só vale com --archive";
+    }
+    for (const char *name : {"--printer", "--copies"}) {
+        if (given(seen, name) && !o.print)
+            return std::string(name) + " só vale com --print";
+    }
+    for (const char *name :
+         {"--line", "--date", "--situation", "--habilitation", "--lot", "--chamber", "--age"}) {
+        if (given(seen, name) && !report && !archive)
+            return std::string(name) + " só vale com --pdf, --xlsx, --print ou --archive";
+    }
+    if (o.lines.size() > 1 && !archive)
+        return "--line dada duas vezes (várias linhas são só para o --archive)";
+    if (archive && !o.archiveWorker) {
+        if (given(seen, "--date"))
+            return "--archive usa --from e --to (ou --month), não --date";
+        const bool period = given(seen, "--from") || given(seen, "--to");
+        if (period && !o.month.empty())
+            return "--month não se combina com --from e --to";
+        if (o.month.empty() && (o.from.empty() || o.to.empty()))
+            return "--archive precisa de --from e --to, ou de --month";
+    }
     return {};
 }
 
@@ -209,39 +292,61 @@ std::string storeHelp(HostOptions &o, const std::string &)
 const std::vector<OptionSpec> &optionTable()
 {
     static const std::vector<OptionSpec> table = {
-        {"--params", "FILE", false, "connection parameter text (name=value lines)", storeParams},
-        {"--company", "N", false, "company to select after connecting (SetEmpresa)", storeCompany},
-        {"--module", "PATH", false, "the module library to load", storeModule},
-        {"--window", nullptr, false, "open report R10 in its window and wait until it closes",
+        {"--params", "FILE", false,
+         "texto de parâmetros de conexão (linhas nome=valor: SERVER NAME, USER NAME, "
+         "PASSWORD, DEFAULT COMPANY)",
+         storeParams},
+        {"--company", "N", false, "empresa a selecionar depois de conectar (SetEmpresa)",
+         storeCompany},
+        {"--module", "PATH", false,
+         "o módulo a carregar (padrão: libr10report.so na pasta de bibliotecas ao lado de "
+         "r10host)",
+         storeModule},
+        {"--window", nullptr, false,
+         "abre o relatório R10 na sua janela e espera que ela feche (precisa de uma tela)",
          storeWindow},
-        {"--pdf", "FILE", false, "write report R10 as PDF to FILE without a window", storePdf},
+        {"--pdf", "FILE", false, "grava o relatório R10 em PDF no arquivo FILE, sem janela",
+         storePdf},
         {"--line", "ID", true,
-         "production line of the PDF (default: the first offered); lines of the archive",
+         "linha de produção (número inteiro; padrão: a primeira oferecida); várias no "
+         "--archive",
          storeLine},
-        {"--date", "dd/mm/yyyy", false, "slaughter date of the PDF (default: today)", storeDate},
-        {"--situation", "0|1|2", false, "Conforme, Não Conforme or Todas (default: 2)",
+        {"--date", "dd/mm/aaaa", false, "data do abate (padrão: hoje)", storeDate},
+        {"--situation", "0|1|2", false, "Conforme, Não Conforme ou Todas (padrão: 2)",
          storeSituation},
-        {"--habilitation", "SIGLA", true, "habilitation to list in the PDF", storeHabilitation},
-        {"--lot", "N", true, "lot sequence number to list in the PDF", storeLot},
-        {"--chamber", "N", true, "chamber code to list in the PDF", storeChamber},
-        {"--age", "N", true, "age class to list in the PDF", storeAge},
-        {"--xlsx", "FILE", false, "write the report's rows as an XLSX workbook to FILE", storeXlsx},
-        {"--print", nullptr, false, "print report R10 through the print service (CUPS)",
+        {"--habilitation", "SIGLA", true, "habilitação a listar", storeHabilitation},
+        {"--lot", "N", true, "lote (número sequencial) a listar", storeLot},
+        {"--chamber", "N", true, "câmara a listar", storeChamber},
+        {"--age", "N", true, "classe de idade a listar", storeAge},
+        {"--xlsx", "FILE", false, "grava as linhas do relatório em planilha XLSX no arquivo FILE",
+         storeXlsx},
+        {"--print", nullptr, false, "imprime o relatório R10 pelo serviço de impressão (CUPS)",
          storePrint},
-        {"--printer", "NAME", false, "printer for --print (default: the default printer)",
+        {"--printer", "NAME", false, "impressora do --print (padrão: a impressora padrão)",
          storePrinter},
-        {"--copies", "N", false, "copies for --print (default: 1)", storeCopies},
+        {"--copies", "N", false, "cópias do --print (padrão: 1)", storeCopies},
         {"--archive", "DIR", false,
-         "archive every line-day from --from to --to as PDF/A into DIR, with an index",
+         "arquiva cada linha e dia do período em PDF/A na pasta DIR, com o índice "
+         "R10_indice.csv",
          storeArchive},
-        {"--from", "dd/mm/yyyy", false, "first slaughter date of --archive", storeFrom},
-        {"--to", "dd/mm/yyyy", false, "last slaughter date of --archive", storeTo},
-        {"--with-xlsx", nullptr, false, "--archive also writes a workbook beside each report",
+        {"--from", "dd/mm/aaaa", false, "primeiro dia do --archive", storeFrom},
+        {"--to", "dd/mm/aaaa", false, "último dia do --archive", storeTo},
+        {"--month", "previous|aaaa-mm", false,
+         "o período do --archive é esse mês inteiro (previous: o mês anterior ao de hoje), "
+         "na pasta DIR/aaaa-mm",
+         storeMonth},
+        {"--with-xlsx", nullptr, false, "o --archive grava também a planilha de cada relatório",
          storeWithXlsx},
-        {"--workers", "N", false, "worker processes of --archive (default: 2)", storeWorkers},
-        {"--archive-worker", nullptr, false, "(used by --archive) be one of its worker processes",
+        {"--force", nullptr, false,
+         "o --archive refaz uma pasta arquivada com outros filtros (sem ele, recusa)", storeForce},
+        {"--workers", "N", false, "processos de trabalho do --archive (padrão: 2)", storeWorkers},
+        {"--archive-worker", nullptr, false, "(uso interno do --archive) um dos seus processos",
          storeArchiveWorker},
-        {"--help", nullptr, false, "show this help", storeHelp},
+        {"--quiet", nullptr, false,
+         "nada na saída padrão nem progresso quando tudo dá certo (para cron e systemd)",
+         storeQuiet},
+        {"--version", nullptr, false, "mostra a versão e termina", storeVersion},
+        {"--help", nullptr, false, "mostra esta ajuda e termina", storeHelp},
     };
     return table;
 }
@@ -266,58 +371,145 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string> &args
                 spec = &s;
         }
         if (!spec) {
-            error = "unknown option '" + args[i] + "'";
+            error = "opção desconhecida '" + args[i] + "'";
             return std::nullopt;
         }
-        if (!spec->repeatable && !seen.insert(spec->name).second) {
-            error = std::string(spec->name) + " given twice";
+        if (!seen.insert(spec->name).second && !spec->repeatable) {
+            error = std::string(spec->name) + " dada duas vezes";
             return std::nullopt;
         }
         if (spec->valueName && !inlineValue) {
             if (i + 1 >= args.size()) {
-                error = std::string(spec->name) + " needs " + spec->valueName;
+                error = std::string(spec->name) + " precisa de " + spec->valueName;
                 return std::nullopt;
             }
             value = args[++i];
         } else if (!spec->valueName && inlineValue) {
-            error = std::string(spec->name) + " takes no value";
+            error = std::string(spec->name) + " não leva valor";
             return std::nullopt;
         }
         if (hasControlCharacter(value)) {
             error = std::string(spec->name) +
-                    " must not contain control characters (a line break, a tab, ...)";
+                    " não pode conter caracteres de controle (quebra de linha, tabulação, ...)";
             return std::nullopt;
         }
         error = spec->store(options, value);
         if (!error.empty())
             return std::nullopt;
     }
-    if (options.lines.size() > 1 && options.archiveDir.empty()) {
-        error = "--line given twice (several lines are for --archive)";
+    if (options.help || options.version)
+        return options;
+    error = checkCombination(options, seen);
+    if (!error.empty())
         return std::nullopt;
-    }
-    if (!options.help && options.paramsFile.empty()) {
-        error = "--params FILE is required";
-        return std::nullopt;
-    }
     return options;
 }
 
 std::string usage()
 {
-    std::string text = "usage: r10host --params FILE [options]\n\n"
-                       "Loads the R10 report module, connects it with the parameters of FILE and\n"
-                       "calls its exports in the host's order.\n\noptions:\n";
+    std::string text =
+        "Uso: r10host --params FILE [opções]\n\n"
+        "Carrega o módulo do relatório R10, conecta-o ao banco com os parâmetros de FILE e\n"
+        "chama as suas exportações na ordem do sistema: grava o relatório em PDF, em\n"
+        "planilha, imprime-o, arquiva um período ou abre a janela.\n\n"
+        "Opções:\n";
     for (const OptionSpec &s : optionTable()) {
         std::string left = std::string("  ") + s.name;
         if (s.valueName)
             left += std::string(" ") + s.valueName;
         if (s.repeatable)
             left += " ...";
-        left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
+        left.resize(std::max<std::size_t>(left.size() + 2, 26), ' ');
         text += left + s.help + "\n";
     }
+    text += "\nAmbiente:\n"
+            "  R10_SETTINGS   arquivo de configurações do módulo (senha do papel, driver, "
+            "locale);\n"
+            "                 sem ele, ~/.config/r10report/r10report.ini e depois\n"
+            "                 /etc/r10report/r10report.ini\n";
+    text += "\nCódigos de saída:\n";
+    for (const ExitCodeText &e : kExitCodeTexts)
+        text += "  " + std::to_string(e.code) + "  " + e.meaning + "\n";
     return text;
+}
+
+std::vector<std::string> unknownParameterNames(const std::string &text)
+{
+    static const char *const known[] = {"SERVER NAME", "USER NAME", "PASSWORD", "DEFAULT COMPANY"};
+    std::vector<std::string> unknown;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string name = line.substr(0, eq);
+        std::string upper = name;
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::find(std::begin(known), std::end(known), upper) == std::end(known))
+            unknown.push_back(name);
+    }
+    return unknown;
+}
+
+std::optional<MonthPeriod> monthPeriod(const std::string &month, int todayYear, int todayMonth)
+{
+    int year = todayYear;
+    int number = todayMonth - 1;
+    if (month == "previous") {
+        if (number == 0) {
+            number = 12;
+            --year;
+        }
+    } else {
+        unsigned y = 0;
+        unsigned m = 0;
+        char rest = 0;
+        if (month.size() != 7 || month[4] != '-' ||
+            std::sscanf(month.c_str(), "%4u-%2u%c", &y, &m, &rest) != 2 || m < 1 || m > 12 ||
+            y < 1900 || y > 9999)
+            return std::nullopt;
+        year = static_cast<int>(y);
+        number = static_cast<int>(m);
+    }
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int last = kDays[number - 1] + (number == 2 && leap ? 1 : 0);
+    char from[40];
+    char to[40];
+    char folder[40];
+    std::snprintf(from, sizeof from, "01/%02d/%04d", number, year);
+    std::snprintf(to, sizeof to, "%02d/%02d/%04d", last, number, year);
+    std::snprintf(folder, sizeof folder, "%04d-%02d", year, number);
+    return MonthPeriod{from, to, folder};
+}
+
+std::vector<std::string> workerArguments(const HostOptions &o, const std::string &folder)
+{
+    std::vector<std::string> args{"--params", o.paramsFile};
+    if (o.company)
+        args.insert(args.end(), {"--company", o.companyText});
+    if (!o.modulePath.empty())
+        args.insert(args.end(), {"--module", o.modulePath});
+    args.insert(args.end(), {"--archive", folder, "--archive-worker"});
+    if (o.withXlsx)
+        args.emplace_back("--with-xlsx");
+    if (o.situation)
+        args.insert(args.end(), {"--situation", std::to_string(*o.situation)});
+    const auto list = [&](const char *name, const std::vector<std::string> &values) {
+        for (const std::string &v : values)
+            args.insert(args.end(), {name, v});
+    };
+    list("--habilitation", o.habilitations);
+    list("--lot", o.lots);
+    list("--chamber", o.chambers);
+    list("--age", o.ages);
+    return args;
 }
 
 } // namespace host

@@ -11,8 +11,11 @@ struct HostOptions
 {
     std::string paramsFile;        ///< --params FILE: the connection parameter text
     std::optional<double> company; ///< --company N: SetEmpresa after the connect
-    std::string modulePath; ///< --module PATH: the library to load (default beside the build)
+    std::string companyText;       ///< --company as given, passed on to archive workers
+    std::string modulePath;        ///< --module PATH: the library to load (default: beside r10host)
     bool help = false;
+    bool version = false; ///< --version
+    bool quiet = false;   ///< --quiet: nothing on standard output or progress on success
     bool window = false; ///< --window: open report R10 in its window (modal)
     // Report R10 written as PDF without a window.
     std::string pdfFile;                    ///< --pdf FILE
@@ -23,7 +26,7 @@ struct HostOptions
     std::vector<std::string> lots;          ///< --lot N ...
     std::vector<std::string> chambers;      ///< --chamber N ...
     std::vector<std::string> ages;          ///< --age N ...
-    std::vector<double> lines;              ///< every --line ID (the archive takes several)
+    std::vector<double> lines; ///< every --line ID once, in the order given (the archive's)
     // The same report as a workbook, or printed.
     std::string xlsxFile; ///< --xlsx FILE
     bool print = false;   ///< --print
@@ -33,7 +36,9 @@ struct HostOptions
     std::string archiveDir;     ///< --archive DIR
     std::string from;           ///< --from dd/mm/yyyy
     std::string to;             ///< --to dd/mm/yyyy
+    std::string month;          ///< --month previous|yyyy-mm (instead of --from/--to)
     bool withXlsx = false;      ///< --with-xlsx
+    bool force = false;         ///< --force: redo a folder archived with other filters
     int workers = 2;            ///< --workers N
     bool archiveWorker = false; ///< --archive-worker: a worker of an --archive run
 };
@@ -58,5 +63,26 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string> &args
                                             std::string &error);
 
 std::string usage();
+
+/// The names of a connection parameter text that the module does not read (it ignores
+/// them, so a typing error in "SERVER NAME" would pass unnoticed), in the order found.
+/// Lines end with CR LF, CR or LF; a line without "=" names nothing.
+std::vector<std::string> unknownParameterNames(const std::string &text);
+
+/// The first and last day ("dd/mm/yyyy") of the month named by --month: "previous" (the
+/// month before `today`) or "yyyy-mm"; the folder name "yyyy-mm" of that month. Empty
+/// when the text names no month.
+struct MonthPeriod
+{
+    std::string from;
+    std::string to;
+    std::string folderName;
+};
+std::optional<MonthPeriod> monthPeriod(const std::string &month, int todayYear, int todayMonth);
+
+/// The arguments of an archive worker process: the connection, the company, the module,
+/// the folder, the workbook switch and the filters; nothing else of the coordinator's
+/// command line (no other output, no window), so each report is made once.
+std::vector<std::string> workerArguments(const HostOptions &options, const std::string &folder);
 
 } // namespace host

@@ -2,16 +2,21 @@
 // hands it a connection parameter text and calls its exports in the host's order:
 // DBSyncXE, SetEmpresa (when asked), the report (window or PDF), LibExit, then unloads it.
 
+#include "exitcodes.h"
 #include "hostoptions.h"
 #include "module/r10report.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -33,7 +38,8 @@ struct ModuleExports
     Ex_R10ArquivarProc archive = nullptr;
 };
 
-// Set by Ctrl+C during an archive run: no further line-day starts.
+// Set by Ctrl+C or a stop request (SIGTERM, as systemd sends) during an archive run: no
+// further line-day starts, the ones under way finish.
 volatile sig_atomic_t g_interrupted = 0;
 volatile int g_cancel = 0;
 
@@ -67,6 +73,7 @@ BatchRequest::BatchRequest(const host::HostOptions &options, const std::string &
     : habilitations(pointers(options.habilitations)), lots(pointers(options.lots)),
       chambers(pointers(options.chambers)), ages(pointers(options.ages))
 {
+    request.structSize = sizeof request;
     request.outputPath = output.empty() ? nullptr : output.c_str();
     request.line = options.line.value_or(0);
     request.date = options.date ? options.date->c_str() : nullptr;
@@ -84,38 +91,40 @@ BatchRequest::BatchRequest(const host::HostOptions &options, const std::string &
 }
 
 // The report as PDF through the module's batch export; success only on its word.
-bool writePdf(Ex_R10GerarPdfProc generate, const host::HostOptions &options)
+host::ExitCode writePdf(Ex_R10GerarPdfProc generate, const host::HostOptions &options)
 {
     const BatchRequest batch(options, options.pdfFile);
-    const R10PdfRequest &request = batch.request;
-
     char message[2048] = "";
     int pages = 0;
-    const int status = generate(&request, &pages, message, sizeof message);
+    const int status = generate(&batch.request, &pages, message, sizeof message);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: report not written (status " << status << "): " << message << "\n";
-        return false;
+        std::cerr << "r10host: relatório não gravado (status " << status << "): " << message
+                  << "\n";
+        return host::exitCodeForStatus(status);
     }
-    std::cout << "r10host: report written to " << options.pdfFile << " (" << pages << " pages)\n";
-    return true;
+    if (!options.quiet)
+        std::cout << "r10host: relatório gravado em " << options.pdfFile << " (" << pages
+                  << " páginas)\n";
+    return host::ExitDone;
 }
 
-bool writeWorkbook(Ex_R10GerarPlanilhaProc generate, const host::HostOptions &options)
+host::ExitCode writeWorkbook(Ex_R10GerarPlanilhaProc generate, const host::HostOptions &options)
 {
     const BatchRequest batch(options, options.xlsxFile);
     char message[2048] = "";
     int rows = 0;
     const int status = generate(&batch.request, &rows, message, sizeof message);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: workbook not written (status " << status << "): " << message << "\n";
-        return false;
+        std::cerr << "r10host: planilha não gravada (status " << status << "): " << message << "\n";
+        return host::exitCodeForStatus(status);
     }
-    std::cout << "r10host: workbook written to " << options.xlsxFile << " (" << rows
-              << " half carcasses)\n";
-    return true;
+    if (!options.quiet)
+        std::cout << "r10host: planilha gravada em " << options.xlsxFile << " (" << rows
+                  << " meias carcaças)\n";
+    return host::ExitDone;
 }
 
-bool printReport(Ex_R10ImprimirProc print, const host::HostOptions &options)
+host::ExitCode printReport(Ex_R10ImprimirProc print, const host::HostOptions &options)
 {
     const BatchRequest batch(options, std::string());
     char message[2048] = "";
@@ -124,12 +133,14 @@ bool printReport(Ex_R10ImprimirProc print, const host::HostOptions &options)
         print(&batch.request, options.printer.empty() ? nullptr : options.printer.c_str(),
               options.copies, &pages, message, sizeof message);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: report not printed (status " << status << "): " << message << "\n";
-        return false;
+        std::cerr << "r10host: relatório não impresso (status " << status << "): " << message
+                  << "\n";
+        return host::exitCodeForStatus(status);
     }
-    std::cout << "r10host: report printed, " << pages << " pages, " << options.copies
-              << " copies, accepted by the print service\n";
-    return true;
+    if (!options.quiet)
+        std::cout << "r10host: relatório impresso: " << pages << " páginas, " << options.copies
+                  << " cópia(s), aceito pelo serviço de impressão\n";
+    return host::ExitDone;
 }
 
 // This program itself, as the archive's worker processes run it.
@@ -143,20 +154,38 @@ std::string ownProgram()
     return path;
 }
 
-bool runArchive(Ex_R10ArquivarProc archive, const host::HostOptions &options, int argc, char **argv)
+// The archive's folder: DIR itself, or DIR/yyyy-mm of the month asked for with --month.
+std::string archiveFolder(const host::HostOptions &options, host::HostOptions &period)
 {
+    period = options;
+    if (options.month.empty() || options.archiveWorker)
+        return options.archiveDir;
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const auto month = host::monthPeriod(options.month, today.tm_year + 1900, today.tm_mon + 1);
+    period.from = month->from;
+    period.to = month->to;
+    std::string folder = options.archiveDir;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + month->folderName;
+}
+
+host::ExitCode runArchive(Ex_R10ArquivarProc archive, const host::HostOptions &given)
+{
+    host::HostOptions options;
+    const std::string folder = archiveFolder(given, options);
     const BatchRequest batch(options, std::string());
-    // A worker runs with this run's own options (connection, company, filters) and
-    // --archive-worker.
     std::vector<std::string> command{ownProgram()};
-    for (int i = 1; i < argc; ++i)
-        command.emplace_back(argv[i]);
-    command.emplace_back("--archive-worker");
+    for (std::string &argument : host::workerArguments(options, folder))
+        command.push_back(std::move(argument));
     const std::vector<const char *> commandPointers = pointers(command);
 
     R10ArchiveRequest request{};
+    request.structSize = sizeof request;
     request.filters = &batch.request;
-    request.folder = options.archiveDir.c_str();
+    request.folder = folder.c_str();
     request.from = options.from.c_str();
     request.to = options.to.c_str();
     request.lines = options.lines.data();
@@ -167,55 +196,130 @@ bool runArchive(Ex_R10ArquivarProc archive, const host::HostOptions &options, in
     request.workerCommandCount = commandPointers.size();
     request.worker = options.archiveWorker ? 1 : 0;
     request.cancel = &g_cancel;
+    request.quiet = options.quiet ? 1 : 0;
+    request.force = options.force ? 1 : 0;
+
+    // Only for the run: a caller that goes on after it gets its own handlers back.
+    struct sigaction previousInt = {};
+    struct sigaction previousTerm = {};
     if (!options.archiveWorker) {
         struct sigaction action = {};
         action.sa_handler = interrupt;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt);
+        sigaction(SIGTERM, &action, &previousTerm);
     }
-
     char message[4096] = "";
     const int status = archive(&request, message, sizeof message);
+    if (!options.archiveWorker) {
+        sigaction(SIGINT, &previousInt, nullptr);
+        sigaction(SIGTERM, &previousTerm, nullptr);
+    }
     if (options.archiveWorker)
-        return status == R10_PDF_OK;
+        return status == R10_PDF_OK ? host::ExitDone : host::exitCodeForStatus(status);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: " << (g_interrupted ? "interrupted: " : "") << "archive "
-                  << options.archiveDir << " (status " << status << "): " << message << "\n";
+        std::cerr << "r10host: " << (g_interrupted ? "interrompido: " : "") << "arquivo " << folder
+                  << " (status " << status << "): " << message << "\n";
+        return host::exitCodeForStatus(status);
+    }
+    if (!options.quiet)
+        std::cout << "r10host: arquivo " << folder << ": " << message << "\n";
+    return host::ExitDone;
+}
+
+// The parameter file's bytes; on failure the system's reason.
+bool readFile(const std::string &path, std::string &bytes, std::string &reason)
+{
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reason = std::strerror(errno != 0 ? errno : ENOENT);
         return false;
     }
-    std::cout << "r10host: archive " << options.archiveDir << ": " << message << "\n";
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
     return true;
 }
 
-bool readFile(const std::string &path, std::string &bytes)
+// The module of the same installation: its place relative to r10host's folder is fixed
+// at build time, so the build tree and any installed or moved prefix work alike.
+std::string moduleBesideProgram()
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string program = ownProgram();
+    const std::string::size_type slash = program.rfind('/');
+    if (slash == std::string::npos)
+        return R10_MODULE_FROM_BINDIR;
+    return program.substr(0, slash + 1) + R10_MODULE_FROM_BINDIR;
+}
+
+// Without a session (cron, systemd) XDG_RUNTIME_DIR is unset and Qt warns about it on
+// every run; a private folder of this run's own stands in for it.
+class RuntimeDirectory
+{
+public:
+    RuntimeDirectory()
+    {
+        const char *given = std::getenv("XDG_RUNTIME_DIR");
+        if (given && *given)
+            return;
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/r10host-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            m_path = pattern;
+            setenv("XDG_RUNTIME_DIR", m_path.c_str(), 1);
+        }
+    }
+    ~RuntimeDirectory()
+    {
+        if (!m_path.empty())
+            rmdir(m_path.c_str());
+    }
+    RuntimeDirectory(const RuntimeDirectory &) = delete;
+    RuntimeDirectory &operator=(const RuntimeDirectory &) = delete;
+
+private:
+    std::string m_path;
+};
+
+bool hasDisplay()
+{
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char *value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && *platform && std::strcmp(platform, "offscreen") != 0 &&
+           std::strcmp(platform, "minimal") != 0;
 }
 
 template <typename Proc> bool resolve(void *library, const char *name, Proc &proc)
 {
     proc = reinterpret_cast<Proc>(dlsym(library, name));
     if (!proc)
-        std::cerr << "r10host: the module does not export " << name << "\n";
+        std::cerr << "r10host: o módulo não exporta " << name << "\n";
     return proc != nullptr;
 }
 
-// Runs one export; a failure is reported and remembered.
-template <typename Call> bool call(const char *what, Call call)
+// Runs one export of the host contract; a failure is reported and given its exit status.
+// The module says "configuration" with std::invalid_argument (settings it cannot read).
+template <typename Call> host::ExitCode call(const char *what, host::ExitCode onFailure, Call call)
 {
     try {
         call();
-        return true;
+        return host::ExitDone;
+    } catch (const std::invalid_argument &e) {
+        std::cerr << "r10host: " << what << ": " << e.what() << "\n";
+        return host::ExitUsage;
     } catch (const std::exception &e) {
         std::cerr << "r10host: " << what << ": " << e.what() << "\n";
     } catch (...) {
-        std::cerr << "r10host: " << what << ": unknown error\n";
+        std::cerr << "r10host: " << what << ": erro desconhecido\n";
     }
-    return false;
+    return onFailure;
 }
 
 } // namespace
@@ -226,26 +330,48 @@ int main(int argc, char **argv)
     const auto options =
         host::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::cerr << "r10host: " << error << "\n\n" << host::usage();
-        return 2;
+        std::cerr << "r10host: " << error << "\n(r10host --help lista as opções)\n";
+        return host::ExitUsage;
     }
     if (options->help) {
         std::cout << host::usage();
-        return 0;
+        return host::ExitDone;
+    }
+    if (options->version) {
+        std::cout << "r10host " R10_VERSION "\n"
+                     "Relatório R10, Registro de pH em Meias Carcaças: host do módulo "
+                     "libr10report.\n";
+        return host::ExitDone;
+    }
+    // A window nobody can see would wait forever for someone to close it.
+    if (options->window && !hasDisplay()) {
+        std::cerr << "r10host: --window precisa de uma tela (DISPLAY ou WAYLAND_DISPLAY não "
+                     "definidos); sem tela use --pdf, --xlsx ou --print\n";
+        return host::ExitUsage;
     }
 
     std::string params;
-    if (!readFile(options->paramsFile, params)) {
-        std::cerr << "r10host: cannot read " << options->paramsFile << "\n";
-        return 2;
+    std::string reason;
+    if (!readFile(options->paramsFile, params, reason)) {
+        std::cerr << "r10host: não foi possível ler o arquivo de parâmetros " << options->paramsFile
+                  << ": " << reason << "\n";
+        return host::ExitUsage;
     }
 
+    // The module ignores names it does not read; a typing error would go unnoticed.
+    for (const std::string &name : host::unknownParameterNames(params))
+        std::cerr << "r10host: aviso: o arquivo de parâmetros " << options->paramsFile
+                  << " tem a chave desconhecida '" << name
+                  << "' (as chaves lidas são SERVER NAME, USER NAME, PASSWORD, DEFAULT COMPANY)\n";
+
+    const RuntimeDirectory runtimeDirectory;
+    const bool quiet = options->quiet || options->archiveWorker;
     const std::string modulePath =
-        options->modulePath.empty() ? std::string(R10_DEFAULT_MODULE) : options->modulePath;
+        options->modulePath.empty() ? moduleBesideProgram() : options->modulePath;
     void *library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        std::cerr << "r10host: cannot load the module: " << dlerror() << "\n";
-        return 1;
+        std::cerr << "r10host: não foi possível carregar o módulo: " << dlerror() << "\n";
+        return host::ExitFailure;
     }
 
     ModuleExports exports;
@@ -253,43 +379,52 @@ int main(int argc, char **argv)
         !resolve(library, "SetEmpresa", exports.setEmpresa) ||
         !resolve(library, "LibExit", exports.libExit)) {
         dlclose(library);
-        return 1;
+        return host::ExitFailure;
     }
 
-    bool ok = call("DBSyncXE", [&] { exports.dbSyncXE(nullptr, nullptr, params.c_str()); });
-    if (ok)
-        std::cout << "r10host: connected\n";
-    if (ok && options->company) {
-        ok = call("SetEmpresa", [&] { exports.setEmpresa(*options->company); });
-        if (ok)
-            std::cout << "r10host: company " << *options->company << " selected\n";
+    host::ExitCode code = call("DBSyncXE", host::ExitDatabase,
+                               [&] { exports.dbSyncXE(nullptr, nullptr, params.c_str()); });
+    if (code == host::ExitDone && !quiet)
+        std::cout << "r10host: conectado\n";
+    if (code == host::ExitDone && options->company) {
+        code =
+            call("SetEmpresa", host::ExitDatabase, [&] { exports.setEmpresa(*options->company); });
+        if (code == host::ExitDone && !quiet)
+            std::cout << "r10host: empresa " << *options->company << " selecionada\n";
     }
 
     // Report runs (the window, or the report written without one) go here, between the
     // connect and LibExit.
-    if (ok && !options->pdfFile.empty())
-        ok = resolve(library, "Ex_R10GerarPdf", exports.pdf) && writePdf(exports.pdf, *options);
-
-    if (ok && !options->xlsxFile.empty())
-        ok = resolve(library, "Ex_R10GerarPlanilha", exports.workbook) &&
-             writeWorkbook(exports.workbook, *options);
-    if (ok && options->print)
-        ok = resolve(library, "Ex_R10Imprimir", exports.print) &&
-             printReport(exports.print, *options);
-    if (ok && (!options->archiveDir.empty() || options->archiveWorker))
-        ok = resolve(library, "Ex_R10Arquivar", exports.archive) &&
-             runArchive(exports.archive, *options, argc, argv);
-
-    if (ok && options->pdfFile.empty() && options->window) {
+    const auto run = [&](const char *name, auto &proc, auto action) {
+        if (code != host::ExitDone)
+            return;
+        code = resolve(library, name, proc) ? action(proc) : host::ExitFailure;
+    };
+    if (!options->pdfFile.empty())
+        run("Ex_R10GerarPdf", exports.pdf, [&](auto proc) { return writePdf(proc, *options); });
+    if (!options->xlsxFile.empty())
+        run("Ex_R10GerarPlanilha", exports.workbook,
+            [&](auto proc) { return writeWorkbook(proc, *options); });
+    if (options->print)
+        run("Ex_R10Imprimir", exports.print,
+            [&](auto proc) { return printReport(proc, *options); });
+    if (!options->archiveDir.empty())
+        run("Ex_R10Arquivar", exports.archive,
+            [&](auto proc) { return runArchive(proc, *options); });
+    if (options->pdfFile.empty() && options->window) {
         // A modal call returns when the user closes the window.
-        ok = resolve(library, "Ex_F_RMapaRegistroPHV10", exports.report) &&
-             call("Ex_F_RMapaRegistroPHV10", [&] { exports.report(nullptr, 1); });
+        run("Ex_F_RMapaRegistroPHV10", exports.report, [&](auto proc) {
+            return call("Ex_F_RMapaRegistroPHV10", host::ExitFailure, [&] { proc(nullptr, 1); });
+        });
     }
 
-    ok = call("LibExit", [&] { exports.libExit(); }) && ok;
+    const host::ExitCode exitCode = call("LibExit", host::ExitFailure, [&] { exports.libExit(); });
+    if (code == host::ExitDone)
+        code = exitCode;
     if (dlclose(library) != 0) {
-        std::cerr << "r10host: cannot unload the module: " << dlerror() << "\n";
-        ok = false;
+        std::cerr << "r10host: não foi possível descarregar o módulo: " << dlerror() << "\n";
+        if (code == host::ExitDone)
+            code = host::ExitFailure;
     }
-    return ok ? 0 : 1;
+    return code;
 }

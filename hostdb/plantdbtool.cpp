@@ -38,6 +38,7 @@ const char *const kUsage =
     "                          [--connection-limit N]\n"
     "  r10-plantdb demo-date PATH\n"
     "  r10-plantdb attach-sql PATH\n"
+    "  r10-plantdb --help | --version\n"
     "\n"
     "create      creates the plant database PATH with one file per schema beside it\n"
     "            (PATH.KORVA, PATH.KORVA_PEC, ...). With --demo it fills the demo plant and\n"
@@ -54,7 +55,12 @@ const char *const kUsage =
     "            --connection-limit caps the sessions each plant login may hold at once\n"
     "            on the server (default 32).\n"
     "demo-date   prints the slaughter day with the most pH readings (dd/mm/yyyy).\n"
-    "attach-sql  prints the ATTACH statements that open every schema in the sqlite3 shell.\n";
+    "attach-sql  prints the ATTACH statements that open every schema in the sqlite3 shell.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  the plant database could not be created or read (the message says why)\n"
+    "  2  wrong command line\n";
 
 int positiveOption(const QCommandLineParser &parser, const QString &name, int fallback)
 {
@@ -232,10 +238,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("r10-plantdb"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(R10_VERSION));
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("create, demo-date or attach-sql"));
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, demo-date or attach-sql"));
     parser.addPositionalArgument(QStringLiteral("path"), QStringLiteral("the plant database file"));
     parser.addOptions({
         {QStringLiteral("demo"), QStringLiteral("Fill the deterministic demo plant.")},
@@ -265,6 +272,10 @@ int main(int argc, char **argv)
     }
     if (parser.isSet(QStringLiteral("help"))) {
         out() << kUsage;
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        out() << "r10-plantdb " R10_VERSION << Qt::endl;
         return 0;
     }
     int exitCode = 1;

@@ -21,7 +21,12 @@ constexpr std::array<std::pair<DayStatus, const char *>, 4> kStatusTexts{{
     {DayStatus::Failed, "erro"},
 }};
 
-const QStringList &header()
+constexpr QChar kSeparator = u';';
+constexpr QChar kEarlierSeparator = u',';
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The columns of the earlier format, without the run's.
+const QStringList &earlierHeader()
 {
     static const QStringList columns{QStringLiteral("data"),
                                      QStringLiteral("linha"),
@@ -37,10 +42,19 @@ const QStringList &header()
     return columns;
 }
 
+const QStringList &header()
+{
+    static const QStringList columns =
+        earlierHeader() + QStringList{QStringLiteral("usuario"), QStringLiteral("gerado_em"),
+                                      QStringLiteral("banco")};
+    return columns;
+}
+
 QString csvField(const QString &value)
 {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
-        !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
+    if (!value.contains(kSeparator) && !value.contains(kEarlierSeparator) &&
+        !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')) &&
+        !value.contains(QLatin1Char('\r')))
         return value;
     QString quoted = value;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -49,7 +63,7 @@ QString csvField(const QString &value)
 
 // Splits CSV text into records of fields; quoted fields may hold commas, quotes and
 // line breaks.
-QList<QStringList> parseCsv(const QString &text)
+QList<QStringList> parseCsv(const QString &text, QChar separator)
 {
     QList<QStringList> records;
     QStringList record;
@@ -72,7 +86,7 @@ QList<QStringList> parseCsv(const QString &text)
         } else if (c == QLatin1Char('"') && field.isEmpty()) {
             quoted = true;
             fieldStarted = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == separator) {
             record << field;
             field.clear();
             fieldStarted = true;
@@ -150,7 +164,7 @@ void ArchiveIndex::put(const IndexEntry &entry)
 
 QByteArray ArchiveIndex::toCsv() const
 {
-    QString text = header().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    QString text = header().join(kSeparator) + QStringLiteral("\r\n");
     for (const IndexEntry &e : entries) {
         const QStringList fields{e.day.date.toString(QStringLiteral("yyyy-MM-dd")),
                                  QString::number(e.day.line, 'g', 15),
@@ -162,22 +176,34 @@ QByteArray ArchiveIndex::toCsv() const
                                  e.workbook,
                                  e.workbookSha256,
                                  e.filters,
-                                 e.message};
+                                 e.message,
+                                 e.runUser,
+                                 e.runTime,
+                                 e.database};
         QStringList quoted;
         for (const QString &f : fields)
             quoted << csvField(f);
-        text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        text += quoted.join(kSeparator) + QStringLiteral("\r\n");
     }
-    return text.toUtf8();
+    return QByteArray(kByteOrderMark) + text.toUtf8();
 }
 
 ArchiveIndex ArchiveIndex::fromCsv(const QByteArray &csv)
 {
-    const QList<QStringList> records = parseCsv(QString::fromUtf8(csv));
+    QByteArray bytes = csv;
+    if (bytes.startsWith(kByteOrderMark))
+        bytes.remove(0, 3);
+    // The earlier format: "," and no run columns. Told by its header line.
+    const bool earlier =
+        bytes.startsWith(earlierHeader().join(kEarlierSeparator).toUtf8() + '\r') ||
+        bytes.startsWith(earlierHeader().join(kEarlierSeparator).toUtf8() + '\n');
+    const QStringList &columns = earlier ? earlierHeader() : header();
+    const QList<QStringList> records =
+        parseCsv(QString::fromUtf8(bytes), earlier ? kEarlierSeparator : kSeparator);
     ArchiveIndex index;
     if (records.isEmpty())
         return index;
-    if (records.first() != header())
+    if (records.first() != columns)
         throw std::runtime_error("Índice do arquivo: cabeçalho desconhecido.");
     for (qsizetype r = 1; r < records.size(); ++r) {
         const QStringList &f = records.at(r);
@@ -187,7 +213,7 @@ ArchiveIndex ArchiveIndex::fromCsv(const QByteArray &csv)
                                           .arg(QString::fromUtf8(what))
                                           .toStdString());
         };
-        if (f.size() != header().size())
+        if (f.size() != columns.size())
             throw bad("número de colunas errado");
         IndexEntry e;
         e.day.date = QDate::fromString(f.at(0), QStringLiteral("yyyy-MM-dd"));
@@ -204,6 +230,11 @@ ArchiveIndex ArchiveIndex::fromCsv(const QByteArray &csv)
         e.workbookSha256 = f.at(8);
         e.filters = f.at(9);
         e.message = f.at(10);
+        if (!earlier) {
+            e.runUser = f.at(11);
+            e.runTime = f.at(12);
+            e.database = f.at(13);
+        }
         if (!e.day.date.isValid() || !lineOk)
             throw bad("data ou linha inválida");
         if (!pagesOk || !countOk || !status)

@@ -31,11 +31,18 @@ struct IndexEntry
     QString workbook;       ///< the XLSX's name, empty when none was asked for
     QString workbookSha256; ///< of the XLSX
     QString filters;        ///< the filters the files were made with
-    QString message;        ///< why a day failed
+    QString message;        ///< why a day failed, or what was found changed
+    // The run that wrote the row: who (the database user), when, against which database.
+    QString runUser;
+    QString runTime; ///< ISO 8601, local time with its offset
+    QString database;
 };
 
 /// The index of an archive folder, "R10_indice.csv": one row per line-day of the run,
-/// in date and line order, comma separated with quotes where a value needs them.
+/// in date and line order. UTF-8 with a byte-order mark and ";" between fields, with
+/// quotes where a value needs them, as a spreadsheet of a Brazilian locale opens it (one
+/// column per field, accents intact). An index of the earlier format (no mark, "," and
+/// without the run's user, time and database) is still read.
 class ArchiveIndex
 {
 public:

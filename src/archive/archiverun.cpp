@@ -1,10 +1,15 @@
 #include "archive/archiverun.h"
 
+#include "archive/folderlock.h"
 #include "archive/workerprotocol.h"
 #include "engine/errors.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
@@ -16,6 +21,12 @@
 namespace archive {
 
 namespace {
+
+QString nowWithOffset()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+}
 
 struct Worker
 {
@@ -34,11 +45,14 @@ public:
         if (!QDir().mkpath(m_job.folder))
             throw engine::OutputError(
                 QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(m_job.folder));
+        const FolderLock lock(m_job.folder);
         m_index = ArchiveIndex::read(m_job.folder);
+        refuseOtherFilters();
+        m_runTime = nowWithOffset();
         m_progress.total = m_job.days.size();
         for (const LineDay &day : m_job.days) {
-            if (isCompleteAndUnchanged(m_index.find(day), m_job.folder, m_job.filters,
-                                       m_job.withWorkbook)) {
+            const IndexEntry *previous = m_index.find(day);
+            if (isCompleteAndUnchanged(previous, m_job.folder, m_job.filters, m_job.withWorkbook)) {
                 ++m_summary.kept;
                 ++m_progress.done;
                 continue;
@@ -47,6 +61,12 @@ public:
             entry.day = day;
             entry.filters = m_job.filters;
             entry.status = DayStatus::Missing;
+            if (previous && previous->status == DayStatus::Complete) {
+                entry.message = moveAsideWhatChanged(*previous);
+                if (!entry.message.isEmpty())
+                    m_notes.insert(dayKey(day), entry.message);
+            }
+            stamp(entry);
             m_index.put(entry);
             m_queue.append(day);
         }
@@ -74,6 +94,72 @@ public:
     }
 
 private:
+    static QString dayKey(const LineDay &day)
+    {
+        return day.date.toString(Qt::ISODate) + QLatin1Char('/') +
+               QString::number(day.line, 'g', 15);
+    }
+
+    void stamp(IndexEntry &entry) const
+    {
+        entry.runUser = m_job.runUser;
+        entry.runTime = m_runTime;
+        entry.database = m_job.database;
+    }
+
+    // A month archived with other filters would be replaced day by day without a word.
+    void refuseOtherFilters() const
+    {
+        if (m_job.force)
+            return;
+        for (const IndexEntry &entry : m_index.entries) {
+            if (entry.status == DayStatus::Complete && entry.filters != m_job.filters)
+                throw OtherFilters(
+                    QStringLiteral("A pasta \"%1\" foi arquivada com outros filtros (%2); esta "
+                                   "execução pede %3. Use --force para refazer o período com "
+                                   "os novos filtros, ou outra pasta.")
+                        .arg(m_job.folder, entry.filters, m_job.filters)
+                        .toStdString());
+        }
+    }
+
+    // A file that no longer matches its recorded hash is evidence: it is moved into
+    // divergentes/ under a name of its own, with both hashes noted, and never overwritten.
+    QString moveAsideWhatChanged(const IndexEntry &previous)
+    {
+        const QDir dir(m_job.folder);
+        QStringList notes;
+        const auto check = [&](const QString &name, const QString &recorded) {
+            if (name.isEmpty() || !dir.exists(name))
+                return;
+            const QString found = sha256File(dir.filePath(name));
+            if (found == recorded)
+                return;
+            if (!dir.mkpath(divergentFolderName()))
+                throw engine::OutputError(QStringLiteral("Não foi possível criar a pasta \"%1\".")
+                                              .arg(dir.filePath(divergentFolderName())));
+            const QFileInfo info(name);
+            const QString aside =
+                divergentFolderName() + QLatin1Char('/') + info.completeBaseName() +
+                QDateTime::currentDateTime().toString(QStringLiteral("_yyyyMMdd-HHmmss-zzz.")) +
+                info.suffix();
+            if (!QFile::rename(dir.filePath(name), dir.filePath(aside)))
+                throw engine::OutputError(
+                    QStringLiteral("O arquivo divergente \"%1\" não pôde ser movido para \"%2\".")
+                        .arg(dir.filePath(name), dir.filePath(aside)));
+            const QString note =
+                QStringLiteral("%1 divergente (registrado %2, encontrado %3), "
+                               "movido para %4")
+                    .arg(name, recorded.isEmpty() ? QStringLiteral("nenhum") : recorded,
+                         found.isEmpty() ? QStringLiteral("ilegível") : found, aside);
+            notes << note;
+            m_summary.divergent << note;
+        };
+        check(previous.file, previous.sha256);
+        check(previous.workbook, previous.workbookSha256);
+        return notes.join(QStringLiteral("; "));
+    }
+
     int running() const
     {
         int n = 0;
@@ -138,6 +224,11 @@ private:
         entry.status = result.status;
         entry.filters = m_job.filters;
         entry.message = result.message;
+        stamp(entry);
+        // What was found changed stays on the day's row after it is made again.
+        if (const QString note = m_notes.value(dayKey(result.day)); !note.isEmpty())
+            entry.message =
+                entry.message.isEmpty() ? note : note + QStringLiteral("; ") + entry.message;
         QString current = archiveFileName(result.day, QStringLiteral(".pdf"));
         if (result.status == DayStatus::Complete) {
             const QDir dir(m_job.folder);
@@ -228,6 +319,8 @@ private:
     ArchiveProgress m_progress;
     QEventLoop m_loop;
     bool m_stopping = false;
+    QString m_runTime;
+    QHash<QString, QString> m_notes; ///< per day: what was found changed and moved aside
 };
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "archive/archiveindex.h"
+#include "engine/errors.h"
 
 #include <QStringList>
 #include <functional>
+#include <stdexcept>
 
 namespace archive {
 
@@ -20,8 +22,13 @@ struct ArchiveJob
 {
     QString folder;
     QList<LineDay> days;
-    QString filters;           ///< the filters as text; a change rewrites every day
+    QString filters; ///< the filters as text
+    /// A folder archived with other filters is refused (OtherFilters) unless forced: the
+    /// run would replace the whole month.
+    bool force = false;
     bool withWorkbook = false; ///< a workbook beside each report
+    QString runUser;           ///< who runs it (the database user), for the index
+    QString database;          ///< against which database, for the index
     int workers = 2;
     /// A worker process: it reads line-days from its standard input and answers each
     /// with a result line (archive::protocol), until its input ends.
@@ -41,14 +48,41 @@ struct ArchiveSummary
     int failed = 0;
     int missing = 0; ///< not done: the run was interrupted or a worker was lost
     bool interrupted = false;
+    /// Files found changed since their run and moved into divergentes/: each with the
+    /// hash the index recorded and the one found.
+    QStringList divergent;
 
     bool complete() const { return failed == 0 && missing == 0; }
 };
 
+/// Another run is archiving into the folder; the message names it (process, user,
+/// machine, since when).
+class FolderBusy : public engine::OutputError
+{
+public:
+    using engine::OutputError::OutputError;
+};
+
+/// The folder's index was made with other filters than the run's (and it is not forced).
+class OtherFilters : public std::invalid_argument
+{
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+/// The folder of the archive's files found changed since the run that wrote them.
+inline QString divergentFolderName()
+{
+    return QStringLiteral("divergentes");
+}
+
 /// Runs the job: every line-day that an earlier run did not leave complete and
 /// unchanged is handed to one of the workers, and the folder's index is rewritten after
-/// each line-day, so that at any moment it says which days are missing. Throws
-/// std::runtime_error when the folder or its index cannot be used.
+/// each line-day, so that at any moment it says which days are missing. A file whose
+/// bytes no longer match the index is moved into divergentes/ (never overwritten) before
+/// its day is made again. The folder is locked for the run. Throws FolderBusy,
+/// OtherFilters, engine::OutputError when the folder cannot be made or locked, and
+/// std::runtime_error when its index cannot be read.
 ArchiveSummary runArchive(const ArchiveJob &job);
 
 } // namespace archive

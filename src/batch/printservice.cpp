@@ -42,10 +42,25 @@ private:
     cups_dest_t *m_dest;
 };
 
+// No answer from the service at all: "the printer does not exist" or "no default
+// printer" would send the operator looking for the wrong fault.
+void checkServiceAnswers()
+{
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                10000, nullptr);
+    if (!http)
+        throw engine::OutputError(
+            QStringLiteral("O serviço de impressão (CUPS) não está em execução ou não responde "
+                           "em \"%1\" (%2).")
+                .arg(QString::fromUtf8(cupsServer()), QString::fromUtf8(cupsLastErrorString())));
+    httpClose(http);
+}
+
 } // namespace
 
 PrintQueue PrintQueue::find(const QString &name)
 {
+    checkServiceAnswers();
     const Destination dest(name);
     if (!dest.get()) {
         if (name.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "archive/archiveplan.h"
 #include "archive/workerprotocol.h"
+#include "batch/archivechecks.h"
 #include "batch/printservice.h"
 #include "db/connection.h"
 #include "engine/pdfdevice.h"
@@ -96,9 +97,16 @@ LineDayFiles archiveLineDay(db::Connection &connection, const reports::R10PdfReq
 int runArchiveWorker(db::Connection &connection, const reports::R10PdfRequest &base,
                      const QString &folder, bool withWorkbook, std::FILE *in, std::FILE *out)
 {
-    // Ctrl+C reaches the whole process group; the coordinator decides, and a worker
-    // finishes the day in hand so that no file is left half written.
-    std::signal(SIGINT, SIG_IGN);
+    // Ctrl+C reaches the whole process group, and a service manager's stop request every
+    // process of the service; the coordinator decides, and a worker finishes the day in
+    // hand so that no file is left half written. Its input ends when it is to stop.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previousInt = {};
+    struct sigaction previousTerm = {};
+    sigaction(SIGINT, &ignore, &previousInt);
+    sigaction(SIGTERM, &ignore, &previousTerm);
     int failed = 0;
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, in)) {
@@ -126,6 +134,8 @@ int runArchiveWorker(db::Connection &connection, const reports::R10PdfRequest &b
         std::fwrite(line.constData(), 1, line.size(), out);
         std::fflush(out);
     }
+    sigaction(SIGINT, &previousInt, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
     return failed;
 }
 
@@ -134,19 +144,30 @@ archive::ArchiveSummary runArchive(db::Connection &connection, const ArchiveRequ
 {
     const QDate from = QDate::fromString(request.from, QStringLiteral("dd/MM/yyyy"));
     const QDate to = QDate::fromString(request.to, QStringLiteral("dd/MM/yyyy"));
-    QList<double> lines = request.lines;
-    if (lines.isEmpty()) {
+    QList<double> offered;
+    {
         reports::R10Data data(connection);
         data.OpenLinhaProducao();
         for (data.Q_LinhaProducao.first(); !data.Q_LinhaProducao.eof(); data.Q_LinhaProducao.next())
-            lines
+            offered
                 << data.Q_LinhaProducao.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat();
-        std::sort(lines.begin(), lines.end());
+        std::sort(offered.begin(), offered.end());
     }
+    QList<double> lines;
+    for (const double line : request.lines) {
+        if (!lines.contains(line))
+            lines << line;
+    }
+    if (lines.isEmpty())
+        lines = offered;
     archive::ArchiveJob job;
     job.folder = request.folder;
     job.days = archive::planLineDays(from, to, lines);
+    checkArchiveFilters(connection, lines, offered, request.filters);
     job.filters = filtersText(request.filters);
+    job.force = request.force;
+    job.runUser = connection.params().value(QStringLiteral("User_Name")).toUpper();
+    job.database = databaseLabel(connection.params().value(QStringLiteral("Database")));
     job.withWorkbook = request.withWorkbook;
     job.workers = request.workers;
     job.workerProgram = request.workerProgram;
@@ -179,6 +200,11 @@ int printR10(db::Connection &connection, const reports::R10PdfRequest &request,
     reports::R10Run run(connection);
     run.start(reports::selectionFromRequest(run.data(), request));
     engine::PrinterDevice device(run.report());
+    // The job as the print queue lists it: which report, which line, which day.
+    device.printer().setDocName(
+        QStringLiteral("R10 – %1 – %2")
+            .arg(run.data().Q_Relatorio.fieldByName(QStringLiteral("DESCRICAO_LINHA")).asString(),
+                 run.filtros().dataAbate.toString(QStringLiteral("dd/MM/yyyy"))));
     device.printer().setPrinterName(queue.name());
     device.printer().setCopyCount(std::max(1, copies));
     const int lastJob = queue.lastJobId();

@@ -46,14 +46,17 @@ struct ArchiveRequest
     QList<double> lines;            ///< empty: every line the user may report on
     reports::R10PdfRequest filters; ///< situation and lists
     bool withWorkbook = false;
+    bool force = false; ///< redo a folder archived with other filters
     int workers = 2;
     QString workerProgram;
     QStringList workerArguments;
     std::function<bool()> cancelled;
 };
 
-/// Plans the run, hands the line-days to the worker processes and prints the progress
-/// on `progress` (line-days done of total and the file just finished).
+/// Checks the lines and the filter values against the plant (std::invalid_argument for
+/// one it does not have, before any folder is made), plans the run, hands the line-days
+/// to the worker processes and prints the progress on `progress` (line-days done of
+/// total and the file just finished; none when null).
 archive::ArchiveSummary runArchive(db::Connection &connection, const ArchiveRequest &request,
                                    std::FILE *progress);
 

@@ -1,8 +1,11 @@
 #include "data/modulesettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QVariant>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace data {
 
@@ -20,9 +23,20 @@ QString readText(const QSettings &ini, const QString &key, const QString &fallba
     return v.toString();
 }
 
+// Whether a file is there, also when this user may not look into its folder (the
+// machine's settings folder is the group's only): such a file is to be named, with the
+// reason, not passed over.
+bool present(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return true;
+    return errno == EACCES;
+}
+
 } // namespace
 
-QString ModuleSettings::settingsPath()
+QString ModuleSettings::settingsPath(const QString &systemPath)
 {
     const QString explicitPath = qEnvironmentVariable("R10_SETTINGS");
     if (!explicitPath.isEmpty())
@@ -30,7 +44,39 @@ QString ModuleSettings::settingsPath()
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/r10report/r10report.ini");
+    const QString user = base + QStringLiteral("/r10report/r10report.ini");
+    if (!present(user) && present(systemPath))
+        return systemPath;
+    return user;
+}
+
+QString ModuleSettings::systemSettingsPath()
+{
+    return QStringLiteral("/etc/r10report/r10report.ini");
+}
+
+ModuleSettings ModuleSettings::load()
+{
+    const QString path = settingsPath();
+    const bool named = !qEnvironmentVariableIsEmpty("R10_SETTINGS");
+    // QSettings says nothing of a file it cannot open; the operator needs the file's name
+    // and the system's reason (a typo in R10_SETTINGS, a user not in the file's group).
+    if (named || present(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            QString reason = file.errorString();
+            if (file.error() == QFileDevice::OpenError && present(path))
+                reason += QStringLiteral(
+                    " (o usuário precisa poder lê-lo: dono, ou grupo do arquivo, p. ex. "
+                    "r10report)");
+            throw SettingsError(
+                QStringLiteral("O arquivo de configurações do módulo \"%1\"%2 não pode ser "
+                               "lido: %3")
+                    .arg(path, named ? QStringLiteral(" (R10_SETTINGS)") : QString(), reason)
+                    .toStdString());
+        }
+    }
+    return load(path);
 }
 
 ModuleSettings ModuleSettings::load(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <stdexcept>
 
 namespace data {
 
@@ -18,12 +19,27 @@ struct ModuleSettings
     /// process's regional settings (a scheduled run has none); empty: those settings.
     QString locale;
 
-    /// $R10_SETTINGS when set, else $XDG_CONFIG_HOME/r10report/r10report.ini
-    /// (XDG_CONFIG_HOME defaulting to ~/.config).
-    static QString settingsPath();
+    /// $R10_SETTINGS when set; else the user's $XDG_CONFIG_HOME/r10report/r10report.ini
+    /// (XDG_CONFIG_HOME defaulting to ~/.config) when it exists; else the machine's
+    /// systemSettingsPath() when that exists; else the user's file.
+    static QString settingsPath() { return settingsPath(systemSettingsPath()); }
+    /// The same with the machine's file at `systemPath`.
+    static QString settingsPath(const QString &systemPath);
+    /// /etc/r10report/r10report.ini: every user of the machine in its group reads it.
+    static QString systemSettingsPath();
     /// Reads the file at `path`; a missing file or key leaves the default (empty, QSQLITE).
     static ModuleSettings load(const QString &path);
-    static ModuleSettings load() { return load(settingsPath()); }
+    /// Reads settingsPath(). Throws SettingsError naming the file and the system's reason
+    /// when the file R10_SETTINGS names, or the one found, cannot be read.
+    static ModuleSettings load();
+};
+
+/// The settings file cannot be read: a configuration fault of the machine, not of the
+/// database (std::invalid_argument, so a host tells the two apart).
+class SettingsError : public std::invalid_argument
+{
+public:
+    using std::invalid_argument::invalid_argument;
 };
 
 } // namespace data

@@ -37,7 +37,7 @@ int PdfDevice::write(Report &report)
     writer.setResolution(m_resolution);
     writer.setPageLayout(m_layout ? *m_layout : report.pageSetup().pageLayout());
     writer.setTitle(m_title ? *m_title : report.pageSetup().documentName);
-    writer.setCreator(QStringLiteral("r10report"));
+    writer.setCreator(QStringLiteral("r10report " R10_VERSION));
 
     QPainter painter;
     const PagesPainted pages =
@@ -48,7 +48,7 @@ int PdfDevice::write(Report &report)
         [&] {
             // The writer stamps its creation date when painting begins.
             if (m_archive)
-                setUpPdfArchive(writer, *m_archive, QStringLiteral("r10report"));
+                setUpPdfArchive(writer, *m_archive, QStringLiteral("r10report " R10_VERSION));
         });
     if (pages.painted == 0)
         throw ReportError(emptyPageRangeMessage(m_from, m_to, pages.lastPage));

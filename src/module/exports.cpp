@@ -7,12 +7,14 @@
 #include "module/modulelifecycle.h"
 #include "reports/r10error.h"
 #include "reports/r10pdfrun.h"
+#include "reports/r10run.h"
 #include "reports/rmaparegistrophv10.h"
 #include "reports/showformulario.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -80,8 +82,28 @@ QStringList textList(const char *const *values, size_t count, const char *what)
     return list;
 }
 
-reports::R10PdfRequest requestFromHost(const R10PdfRequest &in, bool needsOutput = true)
+// A host's request as this module reads it: the fields its header had (structSize), the
+// later ones at their zero default. `firstSize` is the size of the first release that
+// carried structSize, so a request of an older host is still understood.
+template <typename Request>
+Request sizedRequest(const Request &in, size_t firstSize, const char *what)
 {
+    if (in.structSize < firstSize || in.structSize > sizeof(Request))
+        throw std::invalid_argument(
+            std::string(what) + ": tamanho do pedido (structSize) " +
+            std::to_string(in.structSize) + " não é o de nenhuma versão deste módulo (esperado " +
+            std::to_string(sizeof(Request)) + "; preencha structSize com sizeof)");
+    Request request{};
+    std::memcpy(static_cast<void *>(&request), &in, in.structSize);
+    return request;
+}
+
+constexpr size_t kPdfRequestFirstSize = offsetof(R10PdfRequest, ageCount) + sizeof(size_t);
+constexpr size_t kArchiveRequestFirstSize = offsetof(R10ArchiveRequest, force) + sizeof(int);
+
+reports::R10PdfRequest requestFromHost(const R10PdfRequest &host, bool needsOutput = true)
+{
+    const R10PdfRequest in = sizedRequest(host, kPdfRequestFirstSize, "Ex_R10GerarPdf");
     reports::R10PdfRequest request;
     if (needsOutput && (!in.outputPath || !*in.outputPath))
         throw std::invalid_argument("Ex_R10GerarPdf: nenhum arquivo de saída informado");
@@ -123,6 +145,7 @@ int statusOf(reports::ErrorKind kind)
     case reports::ErrorKind::NotReady:
         return R10_PDF_NOT_READY;
     case reports::ErrorKind::NoData:
+        return R10_PDF_NOTHING_TO_REPORT;
     case reports::ErrorKind::Database:
     case reports::ErrorKind::Report:
         break;
@@ -230,7 +253,7 @@ R10_EXPORT void R10_STDCALL SetEmpresa(double Codigo)
 R10_EXPORT void LibExit(void)
 {
     guarded([] {
-        module::lifecycle::ensureReady();
+        module::lifecycle::ensureCallable();
         // Windows the host leaves open until unload lose their data sets while the
         // connection still exists.
         TF_RMapaRegistroPHV10::ReleaseAllData();
@@ -275,35 +298,46 @@ R10_EXPORT int Ex_R10Imprimir(const R10PdfRequest *request, const char *printer,
 R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
                               size_t errorTextSize)
 {
-    static const R10PdfRequest noFilters{};
+    static const R10PdfRequest noFilters = [] {
+        R10PdfRequest r{};
+        r.structSize = sizeof r;
+        return r;
+    }();
     std::string summary;
+    bool nothingToReport = false;
     BatchResult result = runBatch(
         request && request->filters ? request->filters : &noFilters, false,
         [&](db::Connection &connection, const reports::R10PdfRequest &filters) {
-            if (!request || !request->folder || !*request->folder)
+            if (!request)
+                throw std::invalid_argument("Ex_R10Arquivar: pedido nulo");
+            const R10ArchiveRequest in =
+                sizedRequest(*request, kArchiveRequestFirstSize, "Ex_R10Arquivar");
+            if (!in.folder || !*in.folder)
                 throw std::invalid_argument("Ex_R10Arquivar: nenhuma pasta de arquivo informada");
-            const QString folder = QString::fromUtf8(request->folder);
-            if (request->worker)
-                return batch::runArchiveWorker(connection, filters, folder,
-                                               request->withWorkbook != 0, stdin, stdout);
+            const QString folder = QString::fromUtf8(in.folder);
+            if (in.worker)
+                return batch::runArchiveWorker(connection, filters, folder, in.withWorkbook != 0,
+                                               stdin, stdout);
             batch::ArchiveRequest archive;
             archive.folder = folder;
-            archive.from = QString::fromUtf8(request->from ? request->from : "");
-            archive.to = QString::fromUtf8(request->to ? request->to : "");
-            for (size_t i = 0; i < request->lineCount && request->lines; ++i)
-                archive.lines << request->lines[i];
+            archive.from = QString::fromUtf8(in.from ? in.from : "");
+            archive.to = QString::fromUtf8(in.to ? in.to : "");
+            for (size_t i = 0; i < in.lineCount && in.lines; ++i)
+                archive.lines << in.lines[i];
             archive.filters = filters;
-            archive.withWorkbook = request->withWorkbook != 0;
-            archive.workers = request->workers > 0 ? request->workers : 2;
-            if (request->workerCommandCount == 0 || !request->workerCommand)
+            archive.withWorkbook = in.withWorkbook != 0;
+            archive.force = in.force != 0;
+            archive.workers = in.workers > 0 ? in.workers : 2;
+            if (in.workerCommandCount == 0 || !in.workerCommand)
                 throw std::invalid_argument(
                     "Ex_R10Arquivar: nenhum comando de processo de arquivo");
-            archive.workerProgram = QString::fromUtf8(request->workerCommand[0]);
-            for (size_t i = 1; i < request->workerCommandCount; ++i)
-                archive.workerArguments << QString::fromUtf8(request->workerCommand[i]);
-            volatile const int *cancel = request->cancel;
+            archive.workerProgram = QString::fromUtf8(in.workerCommand[0]);
+            for (size_t i = 1; i < in.workerCommandCount; ++i)
+                archive.workerArguments << QString::fromUtf8(in.workerCommand[i]);
+            volatile const int *cancel = in.cancel;
             archive.cancelled = [cancel] { return cancel && *cancel != 0; };
-            const archive::ArchiveSummary s = batch::runArchive(connection, archive, stderr);
+            const archive::ArchiveSummary s =
+                batch::runArchive(connection, archive, in.quiet ? nullptr : stderr);
             summary =
                 QStringLiteral(
                     "%1 gravado(s), %2 mantido(s), %3 sem aberturas, %4 com erro, %5 faltando%6")
@@ -314,14 +348,22 @@ R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
                     .arg(s.missing)
                     .arg(s.interrupted ? QStringLiteral(" (interrompido)") : QString())
                     .toStdString();
+            if (!s.divergent.isEmpty())
+                summary += "; " + std::to_string(s.divergent.size()) + " divergente(s): " +
+                           s.divergent.join(QStringLiteral("; ")).toStdString();
             if (!s.complete())
                 throw BatchFailure{R10_PDF_INCOMPLETE,
                                    "Arquivo incompleto: " + summary +
                                        "; o índice R10_indice.csv diz quais dias faltam."};
+            nothingToReport = s.written + s.kept == 0;
             return 0;
         });
     if (result.status == R10_PDF_OK)
         result.message = summary;
+    if (result.status == R10_PDF_OK && nothingToReport) {
+        result.status = R10_PDF_NOTHING_TO_REPORT;
+        result.message = "Nenhum dia do período tem aberturas de câmara: " + summary;
+    }
     copyMessage(result.message, errorText, errorTextSize);
     return result.status;
 }

@@ -118,7 +118,7 @@ void load() noexcept
     }
 }
 
-void ensureReady()
+void ensureCallable()
 {
     if (s_loadError)
         throw std::runtime_error(std::string("r10report could not be set up at load: ") +
@@ -127,6 +127,11 @@ void ensureReady()
         throw std::runtime_error("r10report must be called from the thread that loaded it");
     if (s_state == State::Released)
         throw std::runtime_error("r10report was released by LibExit; only unloading may follow");
+}
+
+void ensureReady()
+{
+    ensureCallable();
     if (s_state != State::Ready) {
         if (!QCoreApplication::instance())
             createOwnApplication();

@@ -18,7 +18,10 @@ namespace lifecycle {
 /// Library constructor: builds the field map and records the caller's thread as the
 /// module's main thread. Never throws.
 void load() noexcept;
-/// Every export starts here: checks the caller's thread and the state, creates what is
+/// LibExit starts here: checks the caller's thread and the state, and creates nothing
+/// (a module whose set-up failed, e.g. on unreadable settings, is released as it is).
+void ensureCallable();
+/// Every other export starts here: checks the caller's thread and the state, creates what is
 /// still missing. Throws std::runtime_error when the module cannot serve the call.
 void ensureReady();
 /// In a host's application: makes the module's release the first routine that runs when

@@ -55,11 +55,17 @@ enum R10Situacao {
     R10_SITUACAO_NAO_CONFORME = 2
 };
 
-/// What Ex_R10GerarPdf writes. Start from a zeroed struct: every zero field takes the
-/// window's default. All texts are zero-terminated UTF-8 and none may hold a control
-/// character (a line break included); each list entry is one value, as one line of the
-/// window's list memos.
+/// What Ex_R10GerarPdf writes. Start from a zeroed struct with structSize set to
+/// sizeof(R10PdfRequest): every other zero field takes the window's default. All texts
+/// are zero-terminated UTF-8 and none may hold a control character (a line break
+/// included); each list entry is one value, as one line of the window's list memos.
+///
+/// structSize lets the module tell which release of this header its host was built
+/// with: fields added later go at the end, a host built before them passes the smaller
+/// size and the module takes their defaults. A size smaller than the first release's, or
+/// larger than the module knows, is refused with R10_PDF_BAD_REQUEST.
 typedef struct R10PdfRequest {
+    size_t structSize;            /* sizeof(R10PdfRequest) */
     const char *connectionParams; /* NULL: the connection of DBSyncXE; else DBSyncXE's
                                      parameter text, connected first (for a host that
                                      cannot catch DBSyncXE's C++ exceptions) */
@@ -81,11 +87,14 @@ typedef struct R10PdfRequest {
 enum R10PdfStatus {
     R10_PDF_OK = 0,           /* the file is written and complete */
     R10_PDF_BAD_REQUEST = 1,  /* a value of the request is wrong; nothing was read or written */
-    R10_PDF_REPORT_ERROR = 2, /* the report could not be made (database error, nothing to report) */
+    R10_PDF_REPORT_ERROR = 2, /* the report could not be made (database error) */
     R10_PDF_FILE_ERROR = 3,   /* the file could not be written */
-    R10_PDF_NOT_READY = 4,    /* the module cannot serve the call (no QGuiApplication, after LibExit, ...) */
-    R10_PDF_CONNECT_ERROR = 5, /* connecting with connectionParams failed */
-    R10_PDF_INCOMPLETE = 6     /* an archive run ended with line-days missing or failed */
+    R10_PDF_NOT_READY =
+        4, /* the module cannot serve the call (no QGuiApplication, after LibExit, ...) */
+    R10_PDF_CONNECT_ERROR = 5,    /* connecting with connectionParams failed */
+    R10_PDF_INCOMPLETE = 6,       /* an archive run ended with line-days missing or failed */
+    R10_PDF_NOTHING_TO_REPORT = 7 /* no chamber opening passes the filters (an archive: none
+                                     on any line-day); nothing was written */
 };
 
 /// Writes report R10 as PDF without any window (scheduled runs), on the connection of
@@ -120,8 +129,12 @@ R10_EXPORT int Ex_R10Imprimir(const R10PdfRequest *request, const char *printer,
 /// period (named R10_yyyy-mm-dd_Lnn.pdf, so that a listing sorts by date and line), an
 /// optional workbook beside each, and the index R10_indice.csv (date, line, file, pages,
 /// half carcasses, SHA-256, situation). Line-days that an earlier run left complete and
-/// unchanged are kept.
+/// unchanged are kept; a file found changed since its run is moved into divergentes/ with
+/// both hashes in the index and the message, never overwritten. One run at a time per
+/// folder (a second one fails with R10_PDF_FILE_ERROR naming the first); lines and filter
+/// values the plant does not have are R10_PDF_BAD_REQUEST before any folder is made.
 typedef struct R10ArchiveRequest {
+    size_t structSize;            /* sizeof(R10ArchiveRequest), as in R10PdfRequest */
     const R10PdfRequest *filters; /* situation, lists and connectionParams; its outputPath,
                                      line and date are not read */
     const char *folder;           /* the archive folder (created when missing) */
@@ -140,12 +153,16 @@ typedef struct R10ArchiveRequest {
                    and answers each on standard output until its input ends */
     volatile const int *cancel; /* may be NULL; once non-zero, no further line-day starts
                                    and the run ends when the ones under way are complete */
+    int quiet;                  /* non-zero: no progress lines */
+    int force;                  /* non-zero: a folder archived with other filters is made
+                                   again with these; zero: such a run is refused */
 } R10ArchiveRequest;
 
 /// Runs an archive request (coordinator or worker). R10_PDF_OK when every line-day of the
-/// period is complete or has no openings; R10_PDF_INCOMPLETE when some are missing or
-/// failed (the index and the message say which); otherwise as Ex_R10GerarPdf.
-/// Progress lines ("[done/total] file") go to standard error.
+/// period is complete or has no openings and at least one has a report;
+/// R10_PDF_NOTHING_TO_REPORT when no line-day has openings; R10_PDF_INCOMPLETE when some
+/// are missing or failed (the index and the message say which); otherwise as
+/// Ex_R10GerarPdf. Progress lines ("[done/total] file") go to standard error.
 R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
                               size_t errorTextSize);
 

@@ -5,6 +5,8 @@
 #include "reports/r10model.h"
 #include "reports/r10selection.h"
 
+#include <stdexcept>
+
 namespace db {
 class Connection;
 }

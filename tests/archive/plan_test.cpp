@@ -94,10 +94,17 @@ TEST(ArchiveIndexTest, CsvRoundTripKeepsEveryValue)
     EXPECT_EQ(index.entries.at(0).day, (LineDay{d(1), 1}));
     EXPECT_EQ(index.entries.at(1).day, (LineDay{d(1), 2}));
 
+    index.entries[0].runUser = QStringLiteral("JOÃO");
+    index.entries[0].runTime = QStringLiteral("2024-06-01T02:00:00-03:00");
+    index.entries[0].database = QStringLiteral("host=db.planta dbname=r10");
+
+    // A spreadsheet in a Brazilian locale splits at ";" and reads UTF-8 after the mark.
     const QByteArray csv = index.toCsv();
-    EXPECT_TRUE(csv.startsWith("data,linha,arquivo,paginas,meias_carcacas,sha256,situacao,"));
-    EXPECT_TRUE(csv.contains("2024-05-02,1,R10_2024-05-02_L01.pdf,3,120,"));
-    EXPECT_TRUE(csv.contains(",sem aberturas,"));
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"
+                               "data;linha;arquivo;paginas;meias_carcacas;sha256;situacao;"));
+    EXPECT_TRUE(csv.contains(";mensagem;usuario;gerado_em;banco\r\n"));
+    EXPECT_TRUE(csv.contains("2024-05-02;1;R10_2024-05-02_L01.pdf;3;120;"));
+    EXPECT_TRUE(csv.contains(";sem aberturas;"));
 
     const ArchiveIndex back = ArchiveIndex::fromCsv(csv);
     ASSERT_EQ(back.entries.size(), 4);
@@ -112,12 +119,28 @@ TEST(ArchiveIndexTest, CsvRoundTripKeepsEveryValue)
         EXPECT_EQ(a.status, b.status);
         EXPECT_EQ(a.filters, b.filters);
         EXPECT_EQ(a.message, b.message);
+        EXPECT_EQ(a.runUser, b.runUser);
+        EXPECT_EQ(a.runTime, b.runTime);
+        EXPECT_EQ(a.database, b.database);
     }
 
     // Replacing a day's row does not add one.
     index.put(entry({d(1), 1}, DayStatus::Complete));
     EXPECT_EQ(index.entries.size(), 4);
     EXPECT_EQ(index.find({d(1), 1})->status, DayStatus::Complete);
+}
+
+// A folder archived by the earlier release keeps its complete days.
+TEST(ArchiveIndexTest, ReadsTheEarlierFormat)
+{
+    const ArchiveIndex index = ArchiveIndex::fromCsv(
+        "data,linha,arquivo,paginas,meias_carcacas,sha256,situacao,planilha,planilha_sha256,"
+        "filtros,mensagem\r\n2024-05-01,1,R10_2024-05-01_L01.pdf,2,40,abc,completo,,,"
+        "situacao=2;habilitacao=UE,\r\n");
+    ASSERT_EQ(index.entries.size(), 1);
+    EXPECT_EQ(index.entries.at(0).status, DayStatus::Complete);
+    EXPECT_EQ(index.entries.at(0).filters, "situacao=2;habilitacao=UE");
+    EXPECT_TRUE(index.entries.at(0).runUser.isEmpty());
 }
 
 TEST(ArchiveIndexTest, RefusesAnIndexItCannotRead)

@@ -113,7 +113,7 @@ TEST_F(PrintTest, PrintsTheReportOnAPrinterOfThePrintService)
     const int pages = batch::printR10(*Global_Library->DBXConnection, request(), s_printer, 2);
     EXPECT_GT(pages, 0);
 
-    // The service accepted one job, of the document "Report", in two copies.
+    // The service accepted one job, named after the report, line and day, in two copies.
     const QString jobs = lp("lpstat", {"-W", "all", "-o", s_printer});
     ASSERT_EQ(jobs.count(s_printer + "-"), 1) << jobs.toStdString();
     const int job = QRegularExpression(QRegularExpression::escape(s_printer) + "-(\\d+)")
@@ -127,7 +127,7 @@ TEST_F(PrintTest, PrintsTheReportOnAPrinterOfThePrintService)
             .filePath(QStringLiteral("spool/d%1-001").arg(job, 5, 10, QLatin1Char('0')));
     ASSERT_TRUE(QFile::exists(spooled)) << spooled.toStdString();
     EXPECT_EQ(pdfInfo(spooled, "Pages").toInt(), pages);
-    EXPECT_EQ(pdfInfo(spooled, "Title"), "Report");
+    EXPECT_EQ(pdfInfo(spooled, "Title"), "R10 – Linha Bovinos – 06/05/2024");
     EXPECT_TRUE(pdfInfo(spooled, "Page size").startsWith("841.89 x 595.276") ||
                 pdfInfo(spooled, "Page size").startsWith("842 x 595"))
         << pdfInfo(spooled, "Page size").toStdString();

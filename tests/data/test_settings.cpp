@@ -1,7 +1,9 @@
 #include "data/globallibrary.h"
 #include "data/modulesettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -43,15 +45,54 @@ private:
 TEST(ModuleSettings, PathComesFromTheEnvironment)
 {
     ScopedEnv env;
+    const QString none = QStringLiteral("/nao/existe/r10report.ini");
     env.set("R10_SETTINGS", "/etc/r10/custom.ini");
     env.set("XDG_CONFIG_HOME", "/xdg");
-    EXPECT_EQ(data::ModuleSettings::settingsPath(), QStringLiteral("/etc/r10/custom.ini"));
+    EXPECT_EQ(data::ModuleSettings::settingsPath(none), QStringLiteral("/etc/r10/custom.ini"));
     env.set("R10_SETTINGS", QByteArray());
-    EXPECT_EQ(data::ModuleSettings::settingsPath(), QStringLiteral("/xdg/r10report/r10report.ini"));
+    EXPECT_EQ(data::ModuleSettings::settingsPath(none),
+              QStringLiteral("/xdg/r10report/r10report.ini"));
     env.set("XDG_CONFIG_HOME", QByteArray());
     env.set("HOME", "/home/ana");
-    EXPECT_EQ(data::ModuleSettings::settingsPath(),
+    EXPECT_EQ(data::ModuleSettings::settingsPath(none),
               QStringLiteral("/home/ana/.config/r10report/r10report.ini"));
+    EXPECT_EQ(data::ModuleSettings::systemSettingsPath(),
+              QStringLiteral("/etc/r10report/r10report.ini"));
+}
+
+// The machine's file serves every user who has none of their own; R10_SETTINGS and the
+// user's file come first.
+TEST(ModuleSettings, TheMachinesFileComesAfterTheUsersOwn)
+{
+    ScopedEnv env;
+    QTemporaryDir dir;
+    const QString machine = dir.filePath(QStringLiteral("etc.ini"));
+    const QString user = dir.filePath(QStringLiteral("xdg/r10report/r10report.ini"));
+    env.set("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("xdg")).toLocal8Bit());
+    env.set("R10_SETTINGS", QByteArray());
+    const auto touch = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly);
+    };
+    EXPECT_EQ(data::ModuleSettings::settingsPath(machine), user) << "neither: the user's to make";
+    ASSERT_TRUE(touch(machine));
+    EXPECT_EQ(data::ModuleSettings::settingsPath(machine), machine);
+    ASSERT_TRUE(touch(user));
+    EXPECT_EQ(data::ModuleSettings::settingsPath(machine), user);
+    env.set("R10_SETTINGS", dir.filePath(QStringLiteral("nao-existe.ini")).toLocal8Bit());
+    EXPECT_EQ(data::ModuleSettings::settingsPath(machine),
+              dir.filePath(QStringLiteral("nao-existe.ini")));
+    // The file R10_SETTINGS names is not there: said with its name and the reason.
+    try {
+        data::ModuleSettings::load();
+        ADD_FAILURE() << "read a file that is not there";
+    } catch (const data::SettingsError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+            QStringLiteral("\"%1\" (R10_SETTINGS) não pode ser lido: No such file")
+                .arg(dir.filePath(QStringLiteral("nao-existe.ini")))))
+            << e.what();
+    }
 }
 
 TEST(ModuleSettings, ReadsEveryKeyAndKeepsDefaultsForMissingOnes)

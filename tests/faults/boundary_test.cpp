@@ -218,11 +218,17 @@ TEST(BatchExport, RequestsItRefusesAndTheErrorBuffer)
         {"a wrong password",
          [&](R10PdfRequest &r) { r.connectionParams = "SERVER NAME=/nao/existe.db"; },
          R10_PDF_CONNECT_ERROR, ""},
+        {"a request without its size", [](R10PdfRequest &r) { r.structSize = 0; },
+         R10_PDF_BAD_REQUEST, "structSize"},
+        {"a request of a newer header than the module's",
+         [](R10PdfRequest &r) { r.structSize = sizeof(R10PdfRequest) + sizeof(void *); },
+         R10_PDF_BAD_REQUEST, "structSize"},
         {"a complete request", [](R10PdfRequest &) {}, R10_PDF_OK, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         R10PdfRequest request{};
+        request.structSize = sizeof request;
         request.connectionParams = p.paramText.constData();
         request.outputPath = pdf.constData();
         request.line = 10;
@@ -240,6 +246,7 @@ TEST(BatchExport, RequestsItRefusesAndTheErrorBuffer)
 
     // A short buffer gets the start of the message, cut between characters, terminated.
     R10PdfRequest request{};
+    request.structSize = sizeof request;
     request.outputPath = pdf.constData();
     request.situation = 7;
     char small[20];
@@ -276,7 +283,7 @@ TEST(BatchExport, R10HostRefusesControlCharactersInEveryValue)
             QStringLiteral(R10HOST_PATH), QStringList{QStringLiteral("--params"), p.params} + extra,
             {QStringLiteral("R10_SETTINGS=") + p.plant.settingsPath()});
         EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QLatin1String("control characters")))
+        EXPECT_TRUE(run.output.contains(QStringLiteral("caracteres de controle")))
             << run.output.toStdString();
         EXPECT_EQ(faults::folderEntries(out.path()), QStringList()) << "nothing written anywhere";
     }

@@ -31,6 +31,7 @@ template <typename Proc> Proc symbol(void *module, const char *name)
 int batchPdf(void *module, const char *params, const char *pdf)
 {
     R10PdfRequest request{};
+    request.structSize = sizeof request;
     request.connectionParams = params;
     request.outputPath = pdf;
     request.line = 10;

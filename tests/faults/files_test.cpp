@@ -157,7 +157,7 @@ TEST(ReportFiles, R10HostReportsAFullDiskWithANonZeroExitAndKeepsTheEarlierRepor
     writeEarlier(pdf);
     faults::Run run = runHost(plant, pdf);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QLatin1String("report written to")))
+    EXPECT_TRUE(run.output.contains(QStringLiteral("relatório gravado em")))
         << run.output.toStdString();
     EXPECT_TRUE(faults::pdfChecks(pdf));
     const QByteArray earlier = faults::fileBytes(pdf);
@@ -166,7 +166,8 @@ TEST(ReportFiles, R10HostReportsAFullDiskWithANonZeroExitAndKeepsTheEarlierRepor
     // The disk fills up half-way through the new report.
     run = runHost(plant, pdf, earlier.size() / 2);
     EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_FALSE(run.output.contains(QLatin1String("report written"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("relatório gravado")))
+        << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("Não foi possível gravar")))
         << run.output.toStdString();
     EXPECT_EQ(faults::fileBytes(pdf), earlier) << "the earlier report is intact";
@@ -176,7 +177,8 @@ TEST(ReportFiles, R10HostReportsAFullDiskWithANonZeroExitAndKeepsTheEarlierRepor
     EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QLatin1String("No space left on device")))
         << run.output.toStdString();
-    EXPECT_FALSE(run.output.contains(QLatin1String("report written"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("relatório gravado")))
+        << run.output.toStdString();
 }
 
 TEST(ReportFiles, EveryOutputThatCannotBeWrittenIsTheSameFileError)
@@ -278,7 +280,8 @@ TEST(ReportFiles, R10HostOnASmallTmpfsHoldingAnEarlierReport)
         {QStringLiteral("R10_SETTINGS=") + plant.settingsPath()});
     ASSERT_TRUE(run.output.contains(QLatin1String("exit="))) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QLatin1String("exit=0"))) << run.output.toStdString();
-    EXPECT_FALSE(run.output.contains(QLatin1String("report written"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("relatório gravado")))
+        << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QLatin1String("earlier-intact"))) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QLatin1String("entries=r.pdf \n"))) << run.output.toStdString();
 }

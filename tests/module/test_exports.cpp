@@ -167,6 +167,32 @@ TEST_F(ModuleExports, WrongRolePasswordFailsTheConnectAndKeepsTheSessionOpen)
     EXPECT_EQ(failureOf([&] { module.libExit(); }), "");
 }
 
+// A settings file that cannot be read is the machine's configuration, not the database:
+// a host tells the two apart by the exception's type, and the message names the file.
+TEST_F(ModuleExports, UnreadableSettingsAreAConfigurationFaultNamingTheFile)
+{
+    const QByteArray saved = qgetenv("R10_SETTINGS");
+    const std::string missing = (plant().dir() + QStringLiteral("/nao-existe.ini")).toStdString();
+    qputenv("R10_SETTINGS", QByteArray::fromStdString(missing));
+    {
+        LoadedModule module;
+        try {
+            module.connect(plant().parameterText("12"));
+            ADD_FAILURE() << "connected without settings";
+        } catch (const std::invalid_argument &e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("\"" + missing + "\" (R10_SETTINGS)"), std::string::npos)
+                << message;
+            EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "not a configuration fault: " << e.what();
+        }
+        // Released as it is, without trying the settings again.
+        EXPECT_EQ(failureOf([&] { module.libExit(); }), "");
+    }
+    qputenv("R10_SETTINGS", saved);
+}
+
 TEST_F(ModuleExports, NothingButUnloadingFollowsLibExit)
 {
     LoadedModule module;

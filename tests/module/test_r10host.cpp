@@ -69,8 +69,8 @@ TEST_F(R10Host, ConnectsSwitchesCompanyAndExitsCleanly)
             {QStringLiteral("--params"), params, QStringLiteral("--company"), QStringLiteral("2")},
             c.env);
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-        EXPECT_TRUE(run.out.contains(QStringLiteral("connected"))) << run.out.toStdString();
-        EXPECT_TRUE(run.out.contains(QStringLiteral("company 2 selected")))
+        EXPECT_TRUE(run.out.contains(QStringLiteral("conectado"))) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("empresa 2 selecionada")))
             << run.out.toStdString();
     }
 }
@@ -87,27 +87,32 @@ TEST_F(R10Host, ReportsFailuresWithTheirMessage)
         int exitCode;
         const char *errPart;
     } cases[] = {
-        {"database refuses the login", {QStringLiteral("--params"), wrong}, 1, "ORA-01017"},
+        {"database refuses the login", {QStringLiteral("--params"), wrong}, 5, "ORA-01017"},
         {"company that is not a number",
          {QStringLiteral("--params"), plant().writeParameterFile(plant().parameterText("1")),
           QStringLiteral("--company"), QStringLiteral("x")},
          2,
-         "--company needs a number"},
+         "--company precisa de um número"},
         {"missing parameter file",
          {QStringLiteral("--params"), plant().dir() + QStringLiteral("/nothing-here")},
          2,
-         "cannot read"},
-        {"no parameters at all", {}, 2, "--params FILE is required"},
+         "não foi possível ler o arquivo de parâmetros"},
+        {"no parameters at all", {}, 2, "--params FILE é obrigatório"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const HostRun run = runHost(c.args, headless());
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.errPart))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.errPart))) << run.err.toStdString();
     }
     const HostRun help = runHost({QStringLiteral("--help")}, headless());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--params FILE")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("Códigos de saída:"))) << help.out.toStdString();
+    const HostRun version = runHost({QStringLiteral("--version")}, headless());
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("r10host " R10_VERSION "\n")))
+        << version.out.toStdString();
 }
 
 } // namespace

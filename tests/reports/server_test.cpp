@@ -567,6 +567,7 @@ TEST_F(ServerPlantTest, ServerStoppedDuringABatchExportFailsWithItsMessageThenWo
     const auto export_ = [&](const char *name, int &pages, QString &message) {
         const QByteArray path = QFile::encodeName(out.filePath(QString::fromLatin1(name)));
         ::R10PdfRequest request{};
+        request.structSize = sizeof request;
         request.outputPath = path.constData();
         request.line = 1;
         request.date = "06/05/2024";
