@@ -134,11 +134,12 @@ faults::Run runHost(FaultPlant &plant, const QString &pdf, qint64 limitBytes = 0
             signal(SIGXFSZ, killedAtLimit ? SIG_DFL : SIG_IGN);
         });
     }
-    host.start(QStringLiteral(R10HOST_PATH),
-               QStringList{QStringLiteral("--params"), params, output, pdf,
-                           QStringLiteral("--line"), QStringLiteral("10"), QStringLiteral("--date"),
-                           QStringLiteral("06/05/2024")} +
-                   extra);
+    // An archive takes its period from the extra options, a report its day from here.
+    QStringList arguments{QStringLiteral("--params"), params, output, pdf, QStringLiteral("--line"),
+                          QStringLiteral("10")};
+    if (output != QLatin1String("--archive"))
+        arguments << QStringLiteral("--date") << QStringLiteral("06/05/2024");
+    host.start(QStringLiteral(R10HOST_PATH), arguments + extra);
     faults::Run run;
     if (host.waitForFinished(120000) && host.exitStatus() == QProcess::NormalExit)
         run.exitCode = host.exitCode();
