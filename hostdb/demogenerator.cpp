@@ -510,9 +510,9 @@ DemoSummary Generator::run()
 {
     if (m_options.scale < 1 || m_options.headPerLineDay < 1 || m_options.openingsPerLineDay < 1
         || m_options.days < 1)
-        throw PlantError(QStringLiteral("Scale, head, openings and days must be at least 1"));
+        throw PlantError(QStringLiteral("Escala, cabeças, aberturas e dias devem ser ao menos 1"));
     if (m_plant.scalar(QStringLiteral("SELECT COUNT(*) FROM KORVA_FIS.EMPRESA")).toLongLong() > 0)
-        throw PlantError(QStringLiteral("'%1' already holds plant data").arg(m_plant.path()));
+        throw PlantError(QStringLiteral("'%1' já tem dados de planta").arg(m_plant.path()));
 
     m_plant.begin();
     try {
@@ -608,14 +608,14 @@ void writePrivateFile(const QString &path, const QByteArray &bytes)
     QFile::remove(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateMode))
-        throw PlantError(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+        throw PlantError(QStringLiteral("Não foi possível gravar '%1': %2").arg(path, file.errorString()));
     const bool written =
         file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
     const QString error = written ? QString() : file.errorString();
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         QFile::remove(path);
-        throw PlantError(QStringLiteral("Cannot write '%1' completely: %2")
+        throw PlantError(QStringLiteral("Não foi possível gravar '%1' por inteiro: %2")
                              .arg(path, error.isEmpty() ? file.errorString() : error));
     }
 }
@@ -630,7 +630,7 @@ QByteArray settingsText(const QList<std::pair<QString, QString>> &values,
         QFile scratch(scratchPath);
         if (!scratch.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateMode))
             throw PlantError(
-                QStringLiteral("Cannot write '%1': %2").arg(scratchPath, scratch.errorString()));
+                QStringLiteral("Não foi possível gravar '%1': %2").arg(scratchPath, scratch.errorString()));
     }
     QByteArray text;
     {
@@ -646,7 +646,7 @@ QByteArray settingsText(const QList<std::pair<QString, QString>> &values,
     }
     QFile::remove(scratchPath);
     if (text.isEmpty())
-        throw PlantError(QStringLiteral("Cannot write '%1'").arg(scratchPath));
+        throw PlantError(QStringLiteral("Não foi possível gravar '%1'").arg(scratchPath));
     return text;
 }
 
@@ -668,7 +668,7 @@ void writeConnectionFiles(const QString &path, const QString &serverName, const 
 {
     for (const QString &value : {account.userName, account.password, serverName})
         if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
-            throw PlantError(QStringLiteral("A user name or password cannot hold a line break"));
+            throw PlantError(QStringLiteral("Um nome de usuário ou senha não pode ter quebra de linha"));
     const QString mainPath = QFileInfo(path).absoluteFilePath();
     const QString paramsPath = mainPath + QStringLiteral(".params");
     const QString settingsPath = mainPath + QStringLiteral(".settings");

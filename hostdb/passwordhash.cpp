@@ -16,7 +16,7 @@ QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int 
                           reinterpret_cast<const unsigned char *>(salt.constData()),
                           int(salt.size()), iterations, EVP_sha256(), keyLength,
                           reinterpret_cast<unsigned char *>(key.data())) != 1)
-        throw PlantError(QStringLiteral("PBKDF2 failed"));
+        throw PlantError(QStringLiteral("O PBKDF2 falhou"));
     return key;
 }
 

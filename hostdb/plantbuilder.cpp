@@ -38,7 +38,7 @@ void createPrivateFile(const QString &file)
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw PlantError(QStringLiteral("Cannot create '%1': %2").arg(file, out.errorString()));
+        throw PlantError(QStringLiteral("Não foi possível criar '%1': %2").arg(file, out.errorString()));
 }
 
 sqlite3 *openFile(const QString &file, int flags)
@@ -48,7 +48,7 @@ sqlite3 *openFile(const QString &file, int flags)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
         sqlite3_close(handle);
-        throw PlantError(QStringLiteral("Cannot open '%1': %2").arg(file, message));
+        throw PlantError(QStringLiteral("Não foi possível abrir '%1': %2").arg(file, message));
     }
     sqlite3_busy_timeout(handle, 5000);
     sqlite3_extended_result_codes(handle, 1);
@@ -96,7 +96,7 @@ struct PlantBuilder::Private
     void writeHash(const QString &table, const QString &name, const QString &secret, int rounds)
     {
         if (secret.isEmpty())
-            throw PlantError(QStringLiteral("An empty password is not accepted"));
+            throw PlantError(QStringLiteral("Uma senha vazia não é aceita"));
         const PasswordHash hash = PasswordHash::make(secret, rounds > 0 ? rounds : kdfIterations);
         SqliteStatement upsert(handle,
                                QStringLiteral("INSERT INTO main.%1 (NOME, SALT, ITERACOES, HASH) "
@@ -120,12 +120,12 @@ PlantBuilder PlantBuilder::create(const QString &path, const PlantAccount &accou
                                   const CreateOptions &options)
 {
     if (path.trimmed().isEmpty())
-        throw PlantError(QStringLiteral("No path given for the plant database"));
+        throw PlantError(QStringLiteral("Nenhum caminho dado para o banco da planta"));
     if (account.userName.trimmed().isEmpty())
-        throw PlantError(QStringLiteral("No user name given for the plant database"));
+        throw PlantError(QStringLiteral("Nenhum nome de usuário dado para o banco da planta"));
     const QFileInfo info(path);
     if (!info.dir().exists())
-        throw PlantError(QStringLiteral("The folder '%1' does not exist").arg(info.absolutePath()));
+        throw PlantError(QStringLiteral("A pasta '%1' não existe").arg(info.absolutePath()));
     const QString mainPath = info.absoluteFilePath();
 
     const QStringList files = allFiles(mainPath);
@@ -133,10 +133,10 @@ PlantBuilder PlantBuilder::create(const QString &path, const PlantAccount &accou
                                        [](const QString &f) { return QFileInfo::exists(f); });
     if (anyExists) {
         if (!options.overwrite)
-            throw PlantError(QStringLiteral("'%1' already exists").arg(mainPath));
+            throw PlantError(QStringLiteral("'%1' já existe").arg(mainPath));
         // Replacing is for plant databases only, so a mistyped path cannot wipe a stranger.
         if (QFileInfo::exists(mainPath) && !isPlantFile(mainPath))
-            throw PlantError(QStringLiteral("'%1' is not a plant database; not replacing it")
+            throw PlantError(QStringLiteral("'%1' não é um banco da planta; não será substituído")
                                  .arg(mainPath));
         for (const QString &file : files)
             removeWithSideFiles(file);
@@ -181,9 +181,9 @@ PlantBuilder PlantBuilder::open(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        throw PlantError(QStringLiteral("No plant database at '%1'").arg(path));
+        throw PlantError(QStringLiteral("Não há banco da planta em '%1'").arg(path));
     if (!info.isFile())
-        throw PlantError(QStringLiteral("'%1' is not a plant database").arg(path));
+        throw PlantError(QStringLiteral("'%1' não é um banco da planta").arg(path));
     PlantBuilder builder;
     builder.d->path = info.absoluteFilePath();
     builder.d->handle = openFile(builder.d->path, SQLITE_OPEN_READWRITE);
@@ -224,9 +224,9 @@ void PlantBuilder::addUser(const QString &userName, const QString &password, int
 {
     const QString name = canonicalUser(userName);
     if (name.isEmpty())
-        throw PlantError(QStringLiteral("An empty user name is not accepted"));
+        throw PlantError(QStringLiteral("Um nome de usuário vazio não é aceito"));
     if (scalar(QStringLiteral("SELECT 1 FROM main.USUARIO WHERE NOME = ?1"), {name}).isValid())
-        throw PlantError(QStringLiteral("The user %1 already exists").arg(name));
+        throw PlantError(QStringLiteral("O usuário %1 já existe").arg(name));
     d->writeHash(QStringLiteral("USUARIO"), name, password, kdfIterations);
     exec(QStringLiteral("INSERT OR IGNORE INTO main.PAPEL_USUARIO (USUARIO, PAPEL) VALUES (?1, ?2)"),
          {name, QLatin1String(kRoleName)});
@@ -236,7 +236,7 @@ void PlantBuilder::setPassword(const QString &userName, const QString &password,
 {
     const QString name = canonicalUser(userName);
     if (!scalar(QStringLiteral("SELECT 1 FROM main.USUARIO WHERE NOME = ?1"), {name}).isValid())
-        throw PlantError(QStringLiteral("No user %1").arg(name));
+        throw PlantError(QStringLiteral("Não há o usuário %1").arg(name));
     d->writeHash(QStringLiteral("USUARIO"), name, password, kdfIterations);
 }
 

@@ -31,36 +31,49 @@ QTextStream &err()
 }
 
 const char *const kUsage =
-    "Usage:\n"
-    "  r10-plantdb create PATH [--demo] [--scale N] [--seed S] [--heads N] [--force]\n"
-    "                          [--user NAME] [--password P] [--role-password P]\n"
-    "                          [--kdf-iterations N] [--server CONNINFO]\n"
-    "                          [--connection-limit N]\n"
-    "  r10-plantdb demo-date PATH\n"
-    "  r10-plantdb attach-sql PATH\n"
+    "Uso:\n"
+    "  r10-plantdb create CAMINHO [--demo] [--scale N] [--seed S] [--heads N] [--force]\n"
+    "                             [--user NOME] [--password S] [--role-password S]\n"
+    "                             [--kdf-iterations N] [--server CONNINFO]\n"
+    "                             [--connection-limit N]\n"
+    "  r10-plantdb demo-date CAMINHO\n"
+    "  r10-plantdb attach-sql CAMINHO\n"
     "  r10-plantdb --help | --version\n"
     "\n"
-    "create      creates the plant database PATH with one file per schema beside it\n"
-    "            (PATH.KORVA, PATH.KORVA_PEC, ...). With --demo it fills the demo plant and\n"
-    "            writes PATH.params (connection parameters) and PATH.settings (module\n"
-    "            settings); user, password and role password then default to the demo\n"
-    "            values DEMO, demo-r10 and korva-role-demo.\n"
-    "            Passwords given as options are visible to every user of the machine in\n"
-    "            the process list: prefer the environment variables R10_PLANTDB_PASSWORD\n"
-    "            and R10_PLANTDB_ROLE_PASSWORD, or leave them out and type them when\n"
-    "            asked on the terminal.\n"
-    "            With --server the plant goes into that PostgreSQL database instead (a\n"
-    "            libpq connection string naming a role that may create roles and\n"
-    "            schemas); PATH then names only PATH.params and PATH.settings.\n"
-    "            --connection-limit caps the sessions each plant login may hold at once\n"
-    "            on the server (default 32).\n"
-    "demo-date   prints the slaughter day with the most pH readings (dd/mm/yyyy).\n"
-    "attach-sql  prints the ATTACH statements that open every schema in the sqlite3 shell.\n"
+    "create      cria o banco da planta CAMINHO, com um arquivo por esquema ao lado\n"
+    "            (CAMINHO.KORVA, CAMINHO.KORVA_PEC, ...). Com --demo preenche a planta de\n"
+    "            demonstração e grava CAMINHO.params (parâmetros de conexão) e\n"
+    "            CAMINHO.settings (configurações do módulo); usuário, senha e senha do\n"
+    "            papel passam a ser os da demonstração: DEMO, demo-r10 e korva-role-demo.\n"
+    "            Senhas dadas como opções ficam visíveis a todos os usuários da máquina na\n"
+    "            lista de processos: prefira as variáveis de ambiente R10_PLANTDB_PASSWORD\n"
+    "            e R10_PLANTDB_ROLE_PASSWORD, ou omita-as e digite-as quando pedidas no\n"
+    "            terminal.\n"
+    "            Com --server a planta vai para esse banco PostgreSQL (uma conexão libpq\n"
+    "            de um superusuário); CAMINHO nomeia então só CAMINHO.params e\n"
+    "            CAMINHO.settings. --connection-limit limita as sessões simultâneas de\n"
+    "            cada usuário da planta no servidor (padrão 32).\n"
+    "demo-date   mostra o dia de abate com mais leituras de pH (dd/mm/aaaa).\n"
+    "attach-sql  mostra os comandos ATTACH que abrem todos os esquemas no shell do sqlite3.\n"
     "\n"
-    "Exit status:\n"
-    "  0  done\n"
-    "  1  the plant database could not be created or read (the message says why)\n"
-    "  2  wrong command line\n";
+    "Opções:\n"
+    "  --demo                 preenche a planta de demonstração (determinística)\n"
+    "  --scale N              multiplica o volume do dia por N\n"
+    "  --seed S               semente dos dados de demonstração\n"
+    "  --heads N              cabeças por linha de produção e dia (1500)\n"
+    "  --force                substitui um banco da planta existente\n"
+    "  --user NOME            nome do usuário\n"
+    "  --password S           senha do usuário (visível na lista de processos)\n"
+    "  --role-password S      senha do papel KORVA_USER (visível na lista de processos)\n"
+    "  --kdf-iterations N     rodadas do PBKDF2 das senhas\n"
+    "  --server CONNINFO      cria a planta nesse banco PostgreSQL\n"
+    "  --connection-limit N   sessões simultâneas por usuário no servidor (32)\n"
+    "  --help, --version      esta ajuda; a versão\n"
+    "\n"
+    "Código de saída:\n"
+    "  0  concluído\n"
+    "  1  o banco da planta não pôde ser criado ou lido (a mensagem diz por quê)\n"
+    "  2  linha de comando errada\n";
 
 int positiveOption(const QCommandLineParser &parser, const QString &name, int fallback)
 {
@@ -70,7 +83,7 @@ int positiveOption(const QCommandLineParser &parser, const QString &name, int fa
     const int value = parser.value(name).toInt(&ok);
     if (!ok || value < 1)
         throw hostdb::PlantError(
-            QStringLiteral("--%1 needs a whole number of at least 1").arg(name));
+            QStringLiteral("--%1 pede um número inteiro de pelo menos 1").arg(name));
     return value;
 }
 
@@ -109,8 +122,8 @@ QString secret(const QCommandLineParser &parser, const QString &option, const ch
     if (!typed.isEmpty())
         return typed;
     throw hostdb::PlantError(
-        QStringLiteral("--%1 is required without --demo (or %2, or a terminal to "
-                       "type it on)")
+        QStringLiteral("--%1 é obrigatória sem --demo (ou %2, ou um terminal onde "
+                       "digitá-la)")
             .arg(option, QLatin1String(environment)));
 }
 
@@ -122,7 +135,7 @@ int create(const QCommandLineParser &parser, const QString &path)
                        : demo                               ? hostdb::DemoDefaults::userName()
                                                             : QString();
     if (account.userName.isEmpty())
-        throw hostdb::PlantError(QStringLiteral("--user is required without --demo"));
+        throw hostdb::PlantError(QStringLiteral("--user é obrigatório sem --demo"));
     account.password = secret(parser, QStringLiteral("password"), "R10_PLANTDB_PASSWORD",
                               hostdb::DemoDefaults::password(), demo);
     account.rolePassword =
@@ -145,7 +158,7 @@ int create(const QCommandLineParser &parser, const QString &path)
         bool ok = false;
         demoOptions.seed = parser.value(QStringLiteral("seed")).toUInt(&ok);
         if (!ok)
-            throw hostdb::PlantError(QStringLiteral("--seed needs a whole number"));
+            throw hostdb::PlantError(QStringLiteral("--seed pede um número inteiro"));
     }
 
     QElapsedTimer timer;
@@ -155,16 +168,16 @@ int create(const QCommandLineParser &parser, const QString &path)
     QTemporaryDir scratch;
     const QString filePath = server.isEmpty() ? path : scratch.filePath(QStringLiteral("plant.db"));
     if (!server.isEmpty() && !scratch.isValid())
-        throw hostdb::PlantError(QStringLiteral("Cannot create a temporary folder"));
+        throw hostdb::PlantError(QStringLiteral("Não foi possível criar uma pasta temporária"));
     hostdb::PlantBuilder plant = [&] {
         try {
             return hostdb::PlantBuilder::create(
                 filePath, account,
                 server.isEmpty() ? options : hostdb::CreateOptions{true, options.kdfIterations});
         } catch (const hostdb::PlantError &error) {
-            if (!options.overwrite && error.message().endsWith(QLatin1String("already exists")))
+            if (!options.overwrite && error.message().endsWith(QStringLiteral("já existe")))
                 throw hostdb::PlantError(error.message() +
-                                         QStringLiteral(" (use --force to replace it)"));
+                                         QStringLiteral(" (use --force para substituí-lo)"));
             throw;
         }
     }();
@@ -179,21 +192,20 @@ int create(const QCommandLineParser &parser, const QString &path)
                                                account, hostdb::DemoDefaults::defaultCompany());
     }
     if (!demo) {
-        out() << "Created the plant database "
-              << (server.isEmpty() ? plant.path() : QStringLiteral("on the server")) << " for user "
-              << account.userName.toUpper() << Qt::endl;
+        out() << "Banco da planta criado "
+              << (server.isEmpty() ? plant.path() : QStringLiteral("no servidor"))
+              << " para o usuário " << account.userName.toUpper() << Qt::endl;
         return 0;
     }
     if (server.isEmpty()) {
         plant.close();
         hostdb::writeConnectionFiles(path, account, hostdb::DemoDefaults::defaultCompany());
     }
-    out() << "Created the demo plant "
-          << (server.isEmpty() ? QFileInfo(path).absoluteFilePath()
-                               : QStringLiteral("on the server"))
-          << ": " << summary.companies << " companies, " << summary.lines << " production lines, "
-          << summary.openings << " chamber openings, " << summary.carcasses << " carcasses, "
-          << summary.readings << " pH readings; busiest day "
+    out() << "Planta de demonstração criada "
+          << (server.isEmpty() ? QFileInfo(path).absoluteFilePath() : QStringLiteral("no servidor"))
+          << ": " << summary.companies << " empresas, " << summary.lines << " linhas de produção, "
+          << summary.openings << " aberturas de câmara, " << summary.carcasses << " carcaças, "
+          << summary.readings << " leituras de pH; dia de maior abate "
           << summary.busiestDay.toString(QStringLiteral("dd/MM/yyyy")) << " ("
           << QString::number(double(timer.elapsed()) / 1000.0, 'f', 2) << " s)" << Qt::endl;
     return 0;
@@ -214,7 +226,7 @@ int run(QCommandLineParser &parser)
         hostdb::PlantBuilder plant = hostdb::PlantBuilder::open(path);
         const QDate day = hostdb::busiestSlaughterDay(plant);
         if (!day.isValid())
-            throw hostdb::PlantError(QStringLiteral("'%1' holds no slaughter day").arg(path));
+            throw hostdb::PlantError(QStringLiteral("'%1' não tem dia de abate").arg(path));
         out() << day.toString(QStringLiteral("dd/MM/yyyy")) << Qt::endl;
         return 0;
     }
@@ -228,7 +240,7 @@ int run(QCommandLineParser &parser)
         out() << Qt::endl;
         return 0;
     }
-    err() << "Unknown command '" << command << "'\n" << kUsage;
+    err() << "Comando desconhecido '" << command << "'\n" << kUsage;
     return 2;
 }
 
@@ -242,32 +254,34 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, demo-date or attach-sql"));
-    parser.addPositionalArgument(QStringLiteral("path"), QStringLiteral("the plant database file"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("create, demo-date ou attach-sql"));
+    parser.addPositionalArgument(QStringLiteral("path"),
+                                 QStringLiteral("o arquivo do banco da planta"));
     parser.addOptions({
-        {QStringLiteral("demo"), QStringLiteral("Fill the deterministic demo plant.")},
-        {QStringLiteral("scale"), QStringLiteral("Multiply the day's volume by N."),
+        {QStringLiteral("demo"), QStringLiteral("Preenche a planta de demonstração.")},
+        {QStringLiteral("scale"), QStringLiteral("Multiplica o volume do dia por N."),
          QStringLiteral("N")},
-        {QStringLiteral("seed"), QStringLiteral("Seed of the demo data."), QStringLiteral("S")},
-        {QStringLiteral("heads"), QStringLiteral("Head per production line and day (1500)."),
+        {QStringLiteral("seed"), QStringLiteral("Semente dos dados de demonstração."),
+         QStringLiteral("S")},
+        {QStringLiteral("heads"), QStringLiteral("Cabeças por linha e dia (1500)."),
          QStringLiteral("N")},
-        {QStringLiteral("force"), QStringLiteral("Replace an existing plant database.")},
-        {QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("NAME")},
+        {QStringLiteral("force"), QStringLiteral("Substitui um banco da planta existente.")},
+        {QStringLiteral("user"), QStringLiteral("Nome do usuário."), QStringLiteral("NAME")},
         {QStringLiteral("password"),
-         QStringLiteral("The user's password (visible in the process list)."), QStringLiteral("P")},
+         QStringLiteral("Senha do usuário (visível na lista de processos)."), QStringLiteral("P")},
         {QStringLiteral("role-password"),
-         QStringLiteral("Password of the role KORVA_USER (visible in the process list)."),
+         QStringLiteral("Senha do papel KORVA_USER (visível na lista de processos)."),
          QStringLiteral("P")},
-        {QStringLiteral("kdf-iterations"), QStringLiteral("PBKDF2 rounds of the password hashes."),
+        {QStringLiteral("kdf-iterations"), QStringLiteral("Rodadas do PBKDF2 das senhas."),
          QStringLiteral("N")},
-        {QStringLiteral("server"), QStringLiteral("Build the plant in this PostgreSQL database."),
+        {QStringLiteral("server"), QStringLiteral("Cria a planta nesse banco PostgreSQL."),
          QStringLiteral("CONNINFO")},
         {QStringLiteral("connection-limit"),
-         QStringLiteral("Sessions at once per plant login on the server (32)."),
-         QStringLiteral("N")},
+         QStringLiteral("Sessões simultâneas por usuário no servidor (32)."), QStringLiteral("N")},
     });
     if (!parser.parse(app.arguments())) {
-        err() << parser.errorText() << "\n" << kUsage;
+        err() << "r10-plantdb: linha de comando inválida: " << parser.errorText() << "\n" << kUsage;
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {

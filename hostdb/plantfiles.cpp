@@ -28,7 +28,7 @@ FileMarks readMarks(sqlite3 *handle, const QString &schema, const QString &path)
         if (version.step())
             marks.version = version.intValue(0);
     } catch (const PlantError &error) {
-        throw PlantError(QStringLiteral("'%1' is not a plant database (%2)").arg(path, error.message()));
+        throw PlantError(QStringLiteral("'%1' não é um banco da planta (%2)").arg(path, error.message()));
     }
     return marks;
 }
@@ -36,16 +36,16 @@ FileMarks readMarks(sqlite3 *handle, const QString &schema, const QString &path)
 void checkMarks(const FileMarks &marks, const QString &path)
 {
     if (marks.applicationId != schema::kApplicationId)
-        throw PlantError(QStringLiteral("'%1' is not a plant database").arg(path));
+        throw PlantError(QStringLiteral("'%1' não é um banco da planta").arg(path));
     if (marks.version < schema::kVersion)
-        throw PlantError(QStringLiteral("'%1' has the older plant schema version %2; this program "
-                                        "needs version %3 (create the database again)")
+        throw PlantError(QStringLiteral("'%1' tem a versão %2 do esquema da planta, mais antiga; este "
+                                        "programa precisa da versão %3 (crie o banco de novo)")
                              .arg(path)
                              .arg(marks.version)
                              .arg(schema::kVersion));
     if (marks.version > schema::kVersion)
-        throw PlantError(QStringLiteral("'%1' has plant schema version %2, newer than this "
-                                        "program's version %3")
+        throw PlantError(QStringLiteral("'%1' tem a versão %2 do esquema da planta, mais nova que a "
+                                        "versão %3 deste programa")
                              .arg(path)
                              .arg(marks.version)
                              .arg(schema::kVersion));
@@ -59,7 +59,7 @@ void attachPlantSchemas(sqlite3 *handle, const QString &mainPath)
     for (const QString &name : schemaNames()) {
         const QString file = schemaFilePath(mainPath, name);
         if (!QFileInfo(file).isFile())
-            throw PlantError(QStringLiteral("The schema file '%1' of the plant database is missing")
+            throw PlantError(QStringLiteral("Falta o arquivo de esquema '%1' do banco da planta")
                                  .arg(file));
         // The file name travels as a bound value, never as SQL text.
         SqliteStatement attach(handle, QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(name));

@@ -522,7 +522,7 @@ std::shared_ptr<PlantSession> PlantSession::open(sqlite3 *handle, const QString 
     const char *file = sqlite3_db_filename(handle, "main");
     const QString mainPath = file ? QString::fromUtf8(file) : QString();
     if (mainPath.isEmpty())
-        throw PlantError(QStringLiteral("The plant database must be a file"));
+        throw PlantError(QStringLiteral("O banco da planta deve ser um arquivo"));
     sqlite3_busy_timeout(handle, 5000);
     attachPlantSchemas(handle, mainPath);
 
@@ -575,7 +575,7 @@ std::shared_ptr<PlantSession> PlantSession::open(sqlite3 *handle, const QString 
                                                   dropRegistration);
         if (rc != SQLITE_OK) {
             session->close();
-            throw PlantError(QStringLiteral("Cannot register %1: %2")
+            throw PlantError(QStringLiteral("Não foi possível registrar %1: %2")
                                  .arg(QLatin1String(entry.name), QString::fromUtf8(sqlite3_errmsg(handle))));
         }
     }

@@ -41,7 +41,8 @@ public:
         if (PQstatus(m_conn) != CONNECTION_OK) {
             const QString message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
             PQfinish(m_conn);
-            throw PlantError(QStringLiteral("Cannot connect to the server: %1").arg(message));
+            throw PlantError(
+                QStringLiteral("Não foi possível conectar ao servidor: %1").arg(message));
         }
         exec(QStringLiteral("SET client_min_messages = warning"));
     }
@@ -99,7 +100,7 @@ public:
         if (PQresultStatus(result) != PGRES_COPY_IN) {
             check(result, sql);
             PQclear(result);
-            throw PlantError(QStringLiteral("COPY did not start: %1").arg(sql));
+            throw PlantError(QStringLiteral("O COPY não começou: %1").arg(sql));
         }
         PQclear(result);
         QByteArray buffer;
@@ -133,7 +134,7 @@ private:
             return;
         const QString message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
         PQclear(result);
-        throw PlantError(QStringLiteral("%1 (in: %2)").arg(message, sql.left(200)));
+        throw PlantError(QStringLiteral("%1 (em: %2)").arg(message, sql.left(200)));
     }
 
     PGconn *m_conn = nullptr;
@@ -285,7 +286,7 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
                                          {schemaName})
                                  .isEmpty();
         if (exists && !options.replace)
-            throw PlantError(QStringLiteral("The server database already holds a plant (schema %1)")
+            throw PlantError(QStringLiteral("O banco do servidor já tem uma planta (esquema %1)")
                                  .arg(schemaName));
     }
     const bool superuser =

@@ -52,7 +52,7 @@ void SqliteStatement::finalize()
 void SqliteStatement::fail(int code) const
 {
     QString message = QString::fromUtf8(m_handle ? sqlite3_errmsg(m_handle) : sqlite3_errstr(code));
-    throw PlantError(QStringLiteral("%1 (in: %2)").arg(message, m_sql.simplified().left(200)));
+    throw PlantError(QStringLiteral("%1 (em: %2)").arg(message, m_sql.simplified().left(200)));
 }
 
 void SqliteStatement::bind(int index, const QVariant &value)
@@ -197,7 +197,7 @@ void execSql(sqlite3 *handle, const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw PlantError(QStringLiteral("%1 (in: %2)").arg(message, sql.simplified().left(200)));
+        throw PlantError(QStringLiteral("%1 (em: %2)").arg(message, sql.simplified().left(200)));
     }
 }
 

@@ -92,6 +92,14 @@ void TGlobal_Library::prepareSession(db::Connection &Sender)
 {
     db::Query query(Sender);
 
+    // Without a role password the operator must know which file lacks it.
+    if (m_settings.rolePassword.isEmpty() && !m_settings.path.isEmpty()) {
+        throw data::SettingsError(
+            QStringLiteral("A senha do papel KORVA_USER não está no arquivo de configurações do "
+                           "módulo \"%1\" (chave role/password).")
+                .arg(m_settings.path)
+                .toStdString());
+    }
     query.setSql(kSetRole + data::roleIdentifiedBy(m_settings.rolePassword));
     try {
         query.execute();

@@ -82,6 +82,7 @@ ModuleSettings ModuleSettings::load()
 ModuleSettings ModuleSettings::load(const QString &path)
 {
     ModuleSettings s;
+    s.path = path;
     const QSettings ini(path, QSettings::IniFormat);
     s.rolePassword = readText(ini, QStringLiteral("role/password"));
     s.pdvUser = readText(ini, QStringLiteral("pdv/user"));

@@ -18,6 +18,8 @@ struct ModuleSettings
     /// [format] locale ("pt_BR"): fixes the format of numbers and dates whatever the
     /// process's regional settings (a scheduled run has none); empty: those settings.
     QString locale;
+    /// The file these settings were read from (empty when made in code), for messages.
+    QString path;
 
     /// $R10_SETTINGS when set; else the user's $XDG_CONFIG_HOME/r10report/r10report.ini
     /// (XDG_CONFIG_HOME defaulting to ~/.config) when it exists; else the machine's

@@ -5,6 +5,8 @@
 #include "plantfixture.h"
 #include "tests/common/serverdriver.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -130,6 +132,30 @@ TEST_F(GlobalLibrary, AWrongRolePasswordStopsTheSetUpAndLeavesTheConnectionOpen)
     role.execute();
     EXPECT_FALSE(currentCompany(c).isValid());
     EXPECT_EQ(dateFormat(c), QStringLiteral("DD-MON-RR"));
+}
+
+TEST_F(GlobalLibrary, ASettingsFileWithoutTheRolePasswordIsNamedInTheMessage)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sem-papel.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[database]\ndriver=" + plant().driver().toLatin1() + "\n");
+    }
+    TGlobal_Library lib(data::ModuleSettings::load(path));
+    db::ParameterList &p = lib.DBXConnection->params();
+    p.setValue(QStringLiteral("Database"), plant().database());
+    p.setValue(QStringLiteral("User_Name"), testplant::kUser);
+    p.setValue(QStringLiteral("Password"), testplant::kPassword);
+    try {
+        lib.DBXConnection->open();
+        FAIL() << "the connect succeeded";
+    } catch (const std::exception &e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(path)) << e.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("role/password"))) << e.what();
+    }
 }
 
 TEST_F(GlobalLibrary, OnAServerTheRolePasswordGoesQuotedAndTheSessionTextsAsWritten)

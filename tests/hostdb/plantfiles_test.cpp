@@ -71,13 +71,13 @@ TEST(PlantFiles, BadFilesAreRefusedAndLeftUntouched)
         const char *message;
     };
     const Case cases[] = {
-        {dir.filePath(QStringLiteral("missing.db")), "No plant database"},
-        {dir.path(), "is not a plant database"},
-        {text, "is not a plant database"},
-        {stranger, "is not a plant database"},
-        {empty, "is not a plant database"},
-        {older, "older plant schema version 0"},
-        {partial.path(), "KORVA_MAT' of the plant database is missing"},
+        {dir.filePath(QStringLiteral("missing.db")), "Não há banco da planta"},
+        {dir.path(), "não é um banco da planta"},
+        {text, "não é um banco da planta"},
+        {stranger, "não é um banco da planta"},
+        {empty, "não é um banco da planta"},
+        {older, "versão 0 do esquema da planta, mais antiga"},
+        {partial.path(), "KORVA_MAT' do banco da planta"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.path));
@@ -87,14 +87,14 @@ TEST(PlantFiles, BadFilesAreRefusedAndLeftUntouched)
             PlantBuilder::open(c.path);
             ADD_FAILURE() << "opened";
         } catch (const PlantError &error) {
-            EXPECT_TRUE(error.message().contains(QLatin1String(c.message))) << qPrintable(error.message());
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.message))) << qPrintable(error.message());
         }
         if (existed && QFileInfo(c.path).isFile()) {
             try {
                 RawSession session(c.path, kUser, kPassword);
                 ADD_FAILURE() << "session opened";
             } catch (const PlantError &error) {
-                EXPECT_TRUE(error.message().contains(QLatin1String(c.message))) << qPrintable(error.message());
+                EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.message))) << qPrintable(error.message());
             }
         }
         EXPECT_EQ(fileBytes(c.path), before);

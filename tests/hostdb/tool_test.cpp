@@ -35,7 +35,8 @@ TEST(PlantDbTool, CreatesADemoPlantThatTheModuleCanConnectTo)
                              QStringLiteral("1000")};
     ToolRun run = plantdb(create);
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_TRUE(run.out.contains(QLatin1String("busiest day 10/05/2024"))) << qPrintable(run.out);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("dia de maior abate 10/05/2024")))
+        << qPrintable(run.out);
     EXPECT_FALSE(run.out.contains(QLatin1String("demo-r10")));
 
     for (const char *suffix : {"", ".KORVA_PEC", ".params", ".settings"})
@@ -81,27 +82,27 @@ TEST(PlantDbTool, RefusesBadInputWithAClearMessage)
     const Case cases[] = {
         {{QStringLiteral("demo-date"), dir.filePath(QStringLiteral("missing.db"))},
          1,
-         "No plant database"},
-        {{QStringLiteral("demo-date"), text}, 1, "is not a plant database"},
+         "Não há banco da planta"},
+        {{QStringLiteral("demo-date"), text}, 1, "não é um banco da planta"},
         {{QStringLiteral("create"), text, QStringLiteral("--demo"), QStringLiteral("--force")},
          1,
-         "not replacing it"},
+         "não será substituído"},
         {{QStringLiteral("create"), dir.filePath(QStringLiteral("p.db")), QStringLiteral("--user"),
           QStringLiteral("x")},
          1,
-         "--password is required"},
+         "--password é obrigatória"},
         {{QStringLiteral("create"), dir.filePath(QStringLiteral("p.db")), QStringLiteral("--demo"),
           QStringLiteral("--scale"), QStringLiteral("0")},
          1,
-         "--scale needs"},
-        {{QStringLiteral("explode"), text}, 2, "Unknown command"},
-        {{QStringLiteral("create")}, 2, "Usage"},
+         "--scale pede"},
+        {{QStringLiteral("explode"), text}, 2, "Comando desconhecido"},
+        {{QStringLiteral("create")}, 2, "Uso:"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.arguments.join(QLatin1Char(' '))));
         const ToolRun run = plantdb(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << qPrintable(run.err);
     }
     EXPECT_EQ(fileBytes(text), QByteArray("not a database"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("p.db"))));
