@@ -50,39 +50,12 @@ public:
     AdminSession(const AdminSession &) = delete;
     AdminSession &operator=(const AdminSession &) = delete;
 
-    void exec(const QString &sql, const QStringList &values = {})
-    {
-        // A null text is SQL's NULL. The vector does not grow after reserve(), so the
-        // pointers into its texts stay valid.
-        std::vector<QByteArray> bytes;
-        bytes.reserve(size_t(values.size()));
-        std::vector<const char *> pointers;
-        for (const QString &v : values) {
-            bytes.push_back(v.toUtf8());
-            pointers.push_back(v.isNull() ? nullptr : bytes.back().constData());
-        }
-        PGresult *result = values.isEmpty()
-                               ? PQexec(m_conn, sql.toUtf8().constData())
-                               : PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()),
-                                              nullptr, pointers.data(), nullptr, nullptr, 0);
-        check(result, sql);
-        PQclear(result);
-    }
+    void exec(const QString &sql, const QStringList &values = {}) { PQclear(run(sql, values)); }
 
+    /// The first value of the first row, or a null text.
     QString scalar(const QString &sql, const QStringList &values = {})
     {
-        std::vector<QByteArray> bytes;
-        std::vector<const char *> pointers;
-        bytes.reserve(size_t(values.size()));
-        for (const QString &v : values) {
-            bytes.push_back(v.toUtf8());
-            pointers.push_back(bytes.back().constData());
-        }
-        PGresult *result = values.isEmpty()
-                               ? PQexec(m_conn, sql.toUtf8().constData())
-                               : PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()),
-                                              nullptr, pointers.data(), nullptr, nullptr, 0);
-        check(result, sql);
+        PGresult *result = run(sql, values);
         const QString value = PQntuples(result) > 0 && !PQgetisnull(result, 0, 0)
                                   ? QString::fromUtf8(PQgetvalue(result, 0, 0))
                                   : QString();
@@ -127,6 +100,26 @@ public:
     }
 
 private:
+    // Runs a text, with values bound to $1, $2, ... when there are any; the result is
+    // the caller's to clear. A null text is SQL's NULL. The vector does not grow after
+    // reserve(), so the pointers into its texts stay valid.
+    PGresult *run(const QString &sql, const QStringList &values)
+    {
+        std::vector<QByteArray> bytes;
+        bytes.reserve(size_t(values.size()));
+        std::vector<const char *> pointers;
+        for (const QString &v : values) {
+            bytes.push_back(v.toUtf8());
+            pointers.push_back(v.isNull() ? nullptr : bytes.back().constData());
+        }
+        PGresult *result = values.isEmpty()
+                               ? PQexec(m_conn, sql.toUtf8().constData())
+                               : PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()),
+                                              nullptr, pointers.data(), nullptr, nullptr, 0);
+        check(result, sql);
+        return result;
+    }
+
     void check(PGresult *result, const QString &sql)
     {
         const ExecStatusType status = PQresultStatus(result);
@@ -199,19 +192,25 @@ void appendCopyValue(QByteArray &line, sqlite3_stmt *row, int column)
     }
 }
 
+// SCRAM's StoredKey of a salted password: what the server keeps to check a proof.
+QByteArray storedKey(const QByteArray &saltedPassword)
+{
+    const QByteArray clientKey =
+        QMessageAuthenticationCode::hash("Client Key", saltedPassword, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
+}
+
 // The stored password hash (PBKDF2-HMAC-SHA256) as the server's SCRAM verifier: SCRAM's
 // salted password is exactly that key, so the server checks the same password without
 // ever having seen it.
 QString scramVerifier(const QByteArray &salt, int iterations, const QByteArray &saltedPassword)
 {
-    const QByteArray clientKey =
-        QMessageAuthenticationCode::hash("Client Key", saltedPassword, QCryptographicHash::Sha256);
-    const QByteArray storedKey = QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
     const QByteArray serverKey =
         QMessageAuthenticationCode::hash("Server Key", saltedPassword, QCryptographicHash::Sha256);
     return QStringLiteral("SCRAM-SHA-256$%1:%2$%3:%4")
         .arg(iterations)
-        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(storedKey.toBase64()),
+        .arg(QString::fromLatin1(salt.toBase64()),
+             QString::fromLatin1(storedKey(saltedPassword).toBase64()),
              QString::fromLatin1(serverKey.toBase64()));
 }
 
@@ -233,14 +232,6 @@ QStringList plantTables(PlantBuilder &plant, const QString &schemaName)
     while (tables.step())
         names << tables.textValue(0);
     return names;
-}
-
-// SCRAM's StoredKey of a salted password: what the server keeps to check a proof.
-QByteArray storedKey(const QByteArray &saltedPassword)
-{
-    const QByteArray clientKey =
-        QMessageAuthenticationCode::hash("Client Key", saltedPassword, QCryptographicHash::Sha256);
-    return QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
 }
 
 // A name that goes into DDL as a quoted identifier: any text but NUL and control
