@@ -40,7 +40,7 @@ int writeArchivedPdf(reports::R10Run &run, const QString &fileName)
 {
     const reports::R10Filtros &f = run.filtros();
     const QString linha =
-        run.modelo().valorAbertura(0, QStringLiteral("DESCRICAO_LINHA")).toString();
+        run.modeloLido().valorAbertura(0, QStringLiteral("DESCRICAO_LINHA")).toString();
     const QString date = f.dataAbate.toString(QStringLiteral("dd/MM/yyyy"));
     engine::PdfArchiveInfo info;
     info.title =
@@ -49,7 +49,7 @@ int writeArchivedPdf(reports::R10Run &run, const QString &fileName)
                            .arg(linha)
                            .arg(f.idLinhaProducao, 0, 'g', 15)
                            .arg(date);
-    info.author = run.modelo().valorAbertura(0, QStringLiteral("USUARIO")).toString();
+    info.author = run.modeloLido().valorAbertura(0, QStringLiteral("USUARIO")).toString();
     engine::PdfDevice device(fileName);
     device.setArchiveInfo(info);
     return device.write(run.report());
@@ -203,7 +203,7 @@ int printR10(db::Connection &connection, const reports::R10PdfRequest &request,
     // The job as the print queue lists it: which report, which line, which day.
     device.printer().setDocName(
         QStringLiteral("R10 – %1 – %2")
-            .arg(run.data().Q_Relatorio.fieldByName(QStringLiteral("DESCRICAO_LINHA")).asString(),
+            .arg(run.modeloLido().valorAbertura(0, QStringLiteral("DESCRICAO_LINHA")).toString(),
                  run.filtros().dataAbate.toString(QStringLiteral("dd/MM/yyyy"))));
     device.printer().setPrinterName(queue.name());
     device.printer().setCopyCount(std::max(1, copies));

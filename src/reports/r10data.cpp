@@ -5,6 +5,10 @@
 #include "reports/commatext.h"
 #include "reports/r10queries.h"
 
+#include <QMap>
+#include <algorithm>
+#include <iterator>
+
 namespace reports {
 
 namespace {
@@ -83,16 +87,29 @@ void R10Data::CountAnomalias(const R10Filtros &filtros)
     Q_Anomalias.close();
     setFilterParams(Q_Anomalias, filtros, true);
     Q_Anomalias.open();
-    Q_Anomalias.first();
-    while (!Q_Anomalias.eof()) {
+    // Counted here and written as one row per code: the legend adds the rows of a code
+    // up, and one statement per reading was one round trip per reading to a server.
+    QMap<QString, double> contagem;
+    for (Q_Anomalias.first(); !Q_Anomalias.eof(); Q_Anomalias.next()) {
         const db::Field &field = Q_Anomalias.fieldByName(QStringLiteral("ANOMALIAS"));
-        // A failed insert stops the tally: skipping it would print a legend that counts
-        // part of the anomalies (after a lost connection, most of them) as if complete.
         if (!field.isNull()) {
             for (const QString &item : splitCommaText(field.asString()))
-                AddContagem(ChaveContagemAnomalias, item, 1);
+                contagem[item] += 1;
         }
-        Q_Anomalias.next();
+    }
+    // A failed insert stops the tally: skipping it would print a legend that counts
+    // part of the anomalies as if complete.
+    constexpr int kLinhasPorComando = 200;
+    for (auto it = contagem.cbegin(); it != contagem.cend();) {
+        const int linhas =
+            int(std::min<qsizetype>(kLinhasPorComando, std::distance(it, contagem.cend())));
+        db::Query insert(m_connection);
+        insert.setSql(sql::insertContagens(linhas));
+        for (int i = 1; i <= linhas; ++i, ++it) {
+            insert.param(QStringLiteral("HABILITACAO%1").arg(i)).setString(it.key());
+            insert.param(QStringLiteral("QTDE%1").arg(i)).setFloat(it.value());
+        }
+        insert.execute();
     }
 }
 

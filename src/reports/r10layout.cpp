@@ -455,11 +455,7 @@ void R10Layout::ppRelatorioBeforePrint()
         ppBDEPipeline1.addRow(abertura.valores);
     ppBDEPipeline2.setColumns(m_modelo.colunasItem);
     ppBDEPipeline3.clearRows();
-    for (const auto &[status, quantidade] : m_modelo.totais)
-        ppBDEPipeline3.addRow({status, quantidade});
-    ppBDEPipeline6.setColumns(m_modelo.legenda.colunas);
-    for (const QVariantList &linha : m_modelo.legenda.linhas)
-        ppBDEPipeline6.addRow(linha);
+    ppBDEPipeline6.clearRows();
 }
 
 void R10Layout::ppHeaderBand1BeforePrint()
@@ -470,6 +466,8 @@ void R10Layout::ppHeaderBand1BeforePrint()
 
 void R10Layout::ppDetailBand1BeforePrint()
 {
+    if (leitor)
+        leitor->lerAte(ppBDEPipeline1.currentRow());
     ppBDEPipeline2.clearRows();
     for (const QVariantList &item :
          m_modelo.aberturas.at(size_t(ppBDEPipeline1.currentRow())).itens)
@@ -491,6 +489,15 @@ bool R10Layout::AnomaliaMarcada(const QString &anomalias)
 
 void R10Layout::ppSummaryBand1BeforePrint()
 {
+    if (leitor)
+        leitor->concluir();
+    ppBDEPipeline3.clearRows();
+    for (const auto &[status, quantidade] : m_modelo.totais)
+        ppBDEPipeline3.addRow({status, quantidade});
+    ppBDEPipeline6.setColumns(m_modelo.legenda.colunas);
+    for (const QVariantList &linha : m_modelo.legenda.linhas)
+        ppBDEPipeline6.addRow(linha);
+
     ppSubReport5->setVisible(ppBDEPipeline6.rowCount() > 0);
     // The totals table can end lower than the legend beside it (many status texts, few
     // reasons): the signatures go below whichever of the two ends lower.

@@ -17,8 +17,10 @@ namespace reports {
 /// a summary with the counts by status of every opening of the report, the legend of
 /// disqualification reasons with their counts and three signature lines.
 ///
-/// The handlers read the report's model and the filter state they are given, never the
-/// database: a second generation (printing from the preview) prints the same model.
+/// The handlers read the report's model and the filter state they are given. With a
+/// reader, the model is read as the pages reach it (each opening's half carcasses before
+/// it prints, the counts and legend before the summary), once: a second generation
+/// (printing from the preview) prints the same model.
 class R10Layout
 {
 public:
@@ -28,6 +30,8 @@ public:
 
     /// Where the company logo comes from (called at most once per layout).
     std::function<std::optional<QImage>()> logoProvider;
+    /// Reads the model as the pages need it; none when the model is already whole.
+    R10LeitorModelo *leitor = nullptr;
 
     engine::Report ppRelatorio;
 

@@ -5,6 +5,8 @@
 
 #include <QMap>
 
+#include <algorithm>
+
 namespace reports {
 
 namespace {
@@ -75,44 +77,85 @@ R10Tabela R10Modelo::itens(int abertura) const
     return R10Tabela{colunasItem, aberturas.at(size_t(abertura)).itens};
 }
 
+R10LeitorModelo::R10LeitorModelo(R10Data &data, R10Modelo &modelo) : m_data(data), m_modelo(modelo)
+{
+}
+
+void R10LeitorModelo::iniciar(const R10Filtros &filtros)
+{
+    m_modelo = R10Modelo();
+    m_filtros = &filtros;
+    m_lidas = 0;
+    m_concluido = false;
+    m_totais.clear();
+
+    db::Query &relatorio = m_data.Q_Relatorio;
+    m_data.OpenRelatorio(filtros);
+    m_modelo.colunasAbertura = nomesDosCampos(relatorio);
+    for (relatorio.first(); !relatorio.eof(); relatorio.next())
+        m_modelo.aberturas.push_back(R10Abertura{linhaAtual(relatorio), {}});
+    relatorio.close();
+    if (m_modelo.aberturas.empty()) {
+        // The workbook of a day without openings still names every field of the rows.
+        m_data.OpenDetalhe(0, 0, filtros);
+        m_modelo.colunasItem = nomesDosCampos(m_data.Q_RelatorioItem);
+        m_modelo.legenda.colunas = QStringList{QStringLiteral("CODIGO"),
+                                               QStringLiteral("DESCRICAO"), QStringLiteral("QTDE")};
+        m_concluido = true;
+        return;
+    }
+    lerAte(0);
+}
+
+void R10LeitorModelo::lerAte(int abertura)
+{
+    const int ultima = std::min(abertura, int(m_modelo.aberturas.size()) - 1);
+    const int idHistorico =
+        indiceDe(m_modelo.colunasAbertura, QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA"));
+    const int idCamara = indiceDe(m_modelo.colunasAbertura, QStringLiteral("ID_CAMARA"));
+    db::Query &itens = m_data.Q_RelatorioItem;
+    while (m_lidas <= ultima) {
+        R10Abertura &destino = m_modelo.aberturas[size_t(m_lidas)];
+        m_data.OpenDetalhe(destino.valores.at(idHistorico).toDouble(),
+                           destino.valores.at(idCamara).toDouble(), *m_filtros);
+        QList<QVariantList> lidos;
+        for (itens.first(); !itens.eof(); itens.next())
+            lidos << linhaAtual(itens);
+        if (m_modelo.colunasItem.isEmpty())
+            m_modelo.colunasItem = nomesDosCampos(itens);
+        QMap<QString, double> totais;
+        somarTotais(m_data.Q_Total, totais);
+        for (auto it = totais.cbegin(); it != totais.cend(); ++it)
+            m_totais[it.key()] += it.value();
+        destino.itens = std::move(lidos);
+        ++m_lidas;
+    }
+}
+
+void R10LeitorModelo::concluir()
+{
+    if (m_concluido)
+        return;
+    lerAte(int(m_modelo.aberturas.size()) - 1);
+    m_modelo.totais.clear();
+    for (auto it = m_totais.cbegin(); it != m_totais.cend(); ++it)
+        m_modelo.totais << qMakePair(it.key(), it.value());
+
+    m_data.CountAnomalias(*m_filtros);
+    m_data.OpenLegenda();
+    db::Query &legenda = m_data.qLegendaAnomalias;
+    m_modelo.legenda = R10Tabela{nomesDosCampos(legenda), {}};
+    for (legenda.first(); !legenda.eof(); legenda.next())
+        m_modelo.legenda.linhas << linhaAtual(legenda);
+    m_concluido = true;
+}
+
 R10Modelo lerModelo(R10Data &data, const R10Filtros &filtros)
 {
     R10Modelo modelo;
-    db::Query &relatorio = data.Q_Relatorio;
-    db::Query &itens = data.Q_RelatorioItem;
-    data.OpenRelatorio(filtros);
-    modelo.colunasAbertura = nomesDosCampos(relatorio);
-
-    QMap<QString, double> totais;
-    for (relatorio.first(); !relatorio.eof(); relatorio.next()) {
-        R10Abertura abertura;
-        abertura.valores = linhaAtual(relatorio);
-        data.OpenDetalhe(
-            relatorio.fieldByName(QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA")).asFloat(),
-            relatorio.fieldByName(QStringLiteral("ID_CAMARA")).asFloat(), filtros);
-        for (itens.first(); !itens.eof(); itens.next())
-            abertura.itens << linhaAtual(itens);
-        somarTotais(data.Q_Total, totais);
-        modelo.aberturas.push_back(std::move(abertura));
-    }
-    if (modelo.aberturas.empty()) {
-        // The workbook of a day without openings still names every field of the rows.
-        data.OpenDetalhe(0, 0, filtros);
-        modelo.colunasItem = nomesDosCampos(itens);
-        modelo.legenda.colunas = QStringList{QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"),
-                                             QStringLiteral("QTDE")};
-        return modelo;
-    }
-    modelo.colunasItem = nomesDosCampos(itens);
-    for (auto it = totais.cbegin(); it != totais.cend(); ++it)
-        modelo.totais << qMakePair(it.key(), it.value());
-
-    data.CountAnomalias(filtros);
-    data.OpenLegenda();
-    db::Query &legenda = data.qLegendaAnomalias;
-    modelo.legenda.colunas = nomesDosCampos(legenda);
-    for (legenda.first(); !legenda.eof(); legenda.next())
-        modelo.legenda.linhas << linhaAtual(legenda);
+    R10LeitorModelo leitor(data, modelo);
+    leitor.iniciar(filtros);
+    leitor.concluir();
     return modelo;
 }
 

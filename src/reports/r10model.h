@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -54,10 +55,34 @@ struct R10Modelo
     R10Tabela itens(int abertura) const;
 };
 
-/// Reads the model of the report the filters ask for on the connection of `data`:
-/// opens the chamber openings, the half carcasses and counts of each, rebuilds the
-/// anomaly tally and reads the legend. The filter lists must already be in the
-/// list-filter table. Database errors propagate.
+/// Reads a report's model as its pages need it, on the connection of `data`: start()
+/// reads the chamber openings and the half carcasses of the first; lerAte() those of
+/// the openings up to one; concluir() the rest, the counts of every opening, the
+/// anomaly tally and the legend. The first page of a large day so waits for one
+/// opening, not for the day. The filter lists must already be in the list-filter
+/// table and stay there until the model is concluded. Database errors propagate; the
+/// opening that failed is read again by the next call.
+class R10LeitorModelo
+{
+public:
+    R10LeitorModelo(R10Data &data, R10Modelo &modelo);
+
+    void iniciar(const R10Filtros &filtros);
+    /// Reads the half carcasses of every opening up to `abertura` (0-based).
+    void lerAte(int abertura);
+    void concluir();
+    bool concluido() const { return m_concluido; }
+
+private:
+    R10Data &m_data;
+    R10Modelo &m_modelo;
+    const R10Filtros *m_filtros = nullptr;
+    int m_lidas = 0; ///< openings whose half carcasses are in the model
+    bool m_concluido = true;
+    QMap<QString, double> m_totais;
+};
+
+/// Reads the whole model of the report the filters ask for.
 R10Modelo lerModelo(R10Data &data, const R10Filtros &filtros);
 
 } // namespace reports

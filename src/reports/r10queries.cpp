@@ -325,6 +325,19 @@ const char *const ParametroDataEmissao = "select data_emissao_relatorio\n"
 const char *const InsertContagem = "INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO)\n"
                                    "VALUES ( :CHAVE , :HABILITACAO, :QTDE )";
 
+QString insertContagens(int linhas)
+{
+    QString sql = QStringLiteral("INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO)\n");
+    for (int i = 1; i <= linhas; ++i) {
+        if (i > 1)
+            sql += QStringLiteral("UNION ALL\n");
+        sql += QStringLiteral("SELECT %1, :HABILITACAO%2, TO_NUMBER(:QTDE%2) FROM DUAL\n")
+                   .arg(int(ChaveContagemAnomalias))
+                   .arg(i);
+    }
+    return sql;
+}
+
 const char *const PesquisaProcedencia = R"(select 0 SEL,
        d.sigla "Destino",
        d.descricao "Descrição",

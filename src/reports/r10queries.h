@@ -15,7 +15,7 @@ enum ChaveClausulaIn : int {
     ChaveProcedencia = 3,    ///< habilitation codes (siglas)
     ChaveLote = 4,           ///< lot sequence numbers
     ChaveIdade = 6,          ///< age-class ids
-    ChaveContagemAnomalias = 99, ///< anomaly tally: one row per code occurrence
+    ChaveContagemAnomalias = 99, ///< anomaly tally: one row per code, with its count
 };
 
 namespace sql {
@@ -29,6 +29,9 @@ extern const char *const Anomalias;
 QString legendaAnomalias();
 extern const char *const ParametroDataEmissao;
 extern const char *const InsertContagem;
+/// One statement that adds `linhas` rows to the tally key: binds HABILITACAO1, QTDE1,
+/// HABILITACAO2, QTDE2, and so on.
+QString insertContagens(int linhas);
 
 extern const char *const PesquisaProcedencia;
 extern const char *const PesquisaIdade;

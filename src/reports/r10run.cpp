@@ -27,8 +27,10 @@ void writeClausulaIn(db::Connection &connection, int chave, const QVector<QVaria
         AddClausulaIn(connection, chave, toVariant(value));
 }
 
-R10Run::R10Run(db::Connection &connection) : m_data(connection), m_layout(m_modelo, m_filtros)
+R10Run::R10Run(db::Connection &connection)
+    : m_data(connection), m_leitor(m_data, m_modelo), m_layout(m_modelo, m_filtros)
 {
+    m_layout.leitor = &m_leitor;
     m_layout.logoProvider = [&connection] { return GetLogotipoEmpresa(connection); };
 }
 
@@ -67,8 +69,7 @@ void R10Run::start(const R10Selection &selection)
     m_filtros.situacao = selection.situacao;
     m_filtros.ImprimiDataEmissao = selection.imprimeDataEmissao;
 
-    m_modelo = R10Modelo();
-    m_modelo = lerModelo(m_data, m_filtros);
+    m_leitor.iniciar(m_filtros);
     if (m_modelo.aberturas.empty()) {
         throw R10Error(
             ErrorKind::NoData,
@@ -77,6 +78,12 @@ void R10Run::start(const R10Selection &selection)
                 .arg(selection.descricaoLinha,
                      m_filtros.dataAbate.toString(QStringLiteral("dd/MM/yyyy"))));
     }
+}
+
+const R10Modelo &R10Run::modelo()
+{
+    m_leitor.concluir();
+    return m_modelo;
 }
 
 } // namespace reports

@@ -156,10 +156,12 @@ std::vector<Seen> runPreview(engine::Report &report, bool background,
     return seen;
 }
 
-TEST(DatabaseFaults, AStartedReportPagesToTheEndWhateverHappensToTheDatabase)
+TEST(DatabaseFaults, APreviewWhoseDatabaseFailsLaterShowsTheDatabasesMessage)
 {
-    // The report reads its data once, at the start; the preview makes every page from
-    // that, so a database that fails afterwards cannot break a page or stop printing.
+    // The pages read each opening as they reach it: a database that fails after the
+    // start stops the paging at the opening it could not read, with the database's own
+    // message (again each time the user asks for a page beyond it), and the pages
+    // already made stay in the preview.
     for (const bool background : {false, true}) {
         for (const FaultCase &c : kFaults) {
             SCOPED_TRACE(std::string(c.name) +
@@ -172,16 +174,18 @@ TEST(DatabaseFaults, AStartedReportPagesToTheEndWhateverHappensToTheDatabase)
                 faults::overwriteInPlace(plant.pecFile());
             else if (c.fault == Fault::FileTruncated)
                 QFile::resize(plant.pecFile(), 0);
-            int last = 0;
             const auto seen =
                 runPreview(run.report(), background, [&](forms::TCF_Preview7 &preview) {
                     QTest::keyClick(preview.NumEdit1, Qt::Key_End, Qt::ControlModifier);
-                    last = preview.ppViewer1->absolutePageNo();
                     QTest::keyClick(preview.NumEdit1, Qt::Key_Home, Qt::ControlModifier);
-                    EXPECT_EQ(preview.ppViewer1->absolutePageNo(), 1);
+                    EXPECT_EQ(preview.ppViewer1->absolutePageNo(), 1) << "page 1 stays";
                 });
-            EXPECT_TRUE(seen.empty()) << seen.front().text.toStdString();
-            EXPECT_GT(last, 2) << "several pages";
+            ASSERT_FALSE(seen.empty()) << "the failure is shown";
+            for (const Seen &message : seen) {
+                EXPECT_TRUE(message.text.contains(QString::fromUtf8(c.message)))
+                    << message.text.toStdString();
+                EXPECT_TRUE(message.previewVisibleMeanwhile);
+            }
         }
     }
 }

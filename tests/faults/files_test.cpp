@@ -78,8 +78,8 @@ TEST(ReportFiles, EveryFailureLeavesTheEarlierFileAndNoTemporary)
     }
     EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile()) << "the device was not replaced";
 
-    // The database is read at the start, before any file is opened: a stored program
-    // failing on a later page stops the report there.
+    // A stored program failing on a later page stops the report there: the file
+    // written so far is dropped and the earlier one stays.
     {
         plant.raiseOnCarcass(true);
         reports::R10Run failing(*plant.library->DBXConnection);

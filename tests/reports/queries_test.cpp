@@ -308,11 +308,12 @@ TEST_F(QueriesTest, TallyCountsCutListsAndItemsOutsideTheItemList)
     for (int code = 1002; code <= 1008; ++code)
         expected[code] = 2;
     EXPECT_EQ(legend, expected);
-    EXPECT_EQ(plant.countClausulaIn(ChaveContagemAnomalias), 2 * 9 + 2);
+    // One row per code with its count (the eight above and the cut "1").
+    EXPECT_EQ(plant.countClausulaIn(ChaveContagemAnomalias), 9);
 
     // The tally is rebuilt, not added to.
     data.CountAnomalias(filtros(0));
-    EXPECT_EQ(plant.countClausulaIn(ChaveContagemAnomalias), 2);
+    EXPECT_EQ(plant.countClausulaIn(ChaveContagemAnomalias), 1);
 }
 
 TEST_F(QueriesTest, LegendComparesCodesAsTextSoANonNumericItemMatchesNothing)
