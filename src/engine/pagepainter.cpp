@@ -1,11 +1,14 @@
 #include "engine/pagepainter.h"
 
 #include "engine/generator.h"
+#include "engine/pagequeue.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace engine {
 
@@ -66,38 +69,127 @@ void paintPage(QPainter &painter, const Page &page, double u)
     painter.restore();
 }
 
+namespace {
+
+/// Makes the report's pages `copies` times and hands those from `from` to `to` to
+/// `take`, in order. Returns the pages handed and the last page number reached.
+PagesPainted makePages(Report &report, int from, int to, int copies,
+                       const std::function<bool(Page &&)> &take)
+{
+    PagesPainted result;
+    for (int copy = 0; copy < std::max(1, copies); ++copy) {
+        Generator generator(report);
+        while (std::optional<Page> page = generator.nextPage()) {
+            result.lastPage = page->number;
+            if (from > 0 && page->number < from)
+                continue;
+            if (to > 0 && page->number > to)
+                break;
+            if (!take(std::move(*page)))
+                return result;
+            ++result.painted;
+        }
+    }
+    return result;
+}
+
+/// Paints pages one after another on a device, beginning the painter on the first.
+class DevicePainter
+{
+public:
+    DevicePainter(QPainter &painter, QPagedPaintDevice &device, double unitsPerMm,
+                  const std::function<void()> &failedToBegin,
+                  const std::function<void()> &beforeBegin)
+        : m_painter(painter), m_device(device), m_unitsPerMm(unitsPerMm),
+          m_failedToBegin(failedToBegin), m_beforeBegin(beforeBegin)
+    {
+    }
+
+    void paint(const Page &page)
+    {
+        if (!m_painter.isActive()) {
+            if (m_beforeBegin)
+                m_beforeBegin();
+            if (!m_painter.begin(&m_device))
+                m_failedToBegin();
+        } else {
+            m_device.newPage();
+        }
+        paintPage(m_painter, page, m_unitsPerMm);
+    }
+
+    void endAfterFailure()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+private:
+    QPainter &m_painter;
+    QPagedPaintDevice &m_device;
+    double m_unitsPerMm;
+    const std::function<void()> &m_failedToBegin;
+    const std::function<void()> &m_beforeBegin;
+};
+
+} // namespace
+
 PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &device,
                         double unitsPerMm, int from, int to, int copies,
                         const std::function<void()> &failedToBegin,
                         const std::function<void()> &beforeBegin)
 {
-    PagesPainted result;
+    DevicePainter devicePainter(painter, device, unitsPerMm, failedToBegin, beforeBegin);
     try {
-        for (int copy = 0; copy < std::max(1, copies); ++copy) {
-            Generator generator(report);
-            while (std::optional<Page> page = generator.nextPage()) {
-                result.lastPage = page->number;
-                if (from > 0 && page->number < from)
-                    continue;
-                if (to > 0 && page->number > to)
-                    break;
-                if (!painter.isActive()) {
-                    if (beforeBegin)
-                        beforeBegin();
-                    if (!painter.begin(&device))
-                        failedToBegin();
-                } else {
-                    device.newPage();
-                }
-                paintPage(painter, *page, unitsPerMm);
-                ++result.painted;
-            }
-        }
+        return makePages(report, from, to, copies, [&](Page &&page) {
+            devicePainter.paint(page);
+            return true;
+        });
     } catch (...) {
-        if (painter.isActive())
-            painter.end();
+        devicePainter.endAfterFailure();
         throw;
     }
+}
+
+PagesPainted paintPagesAside(Report &report, QPainter &painter, QPagedPaintDevice &device,
+                             double unitsPerMm, int from, int to, int copies,
+                             const std::function<void()> &failedToBegin,
+                             const std::function<void()> &failedToEnd,
+                             const std::function<void()> &beforeBegin)
+{
+    // A few pages ahead keep both cores busy; more would only hold memory.
+    constexpr std::size_t kPagesAhead = 4;
+    PageQueue queue(kPagesAhead);
+    DevicePainter devicePainter(painter, device, unitsPerMm, failedToBegin, beforeBegin);
+    std::exception_ptr paintingFailure;
+    std::thread painting([&] {
+        try {
+            while (std::optional<Page> page = queue.pop())
+                devicePainter.paint(*page);
+            // Told under the queue's lock, which the maker released after finishing.
+            if (queue.finished() && painter.isActive() && !painter.end())
+                failedToEnd();
+        } catch (...) {
+            paintingFailure = std::current_exception();
+            queue.stop();
+        }
+        // Fonts belong to the thread that used them: the painter must not outlive it
+        // active.
+        devicePainter.endAfterFailure();
+    });
+    PagesPainted result;
+    std::exception_ptr makingFailure;
+    try {
+        result = makePages(report, from, to, copies,
+                           [&](Page &&page) { return queue.push(std::move(page)); });
+        queue.finish();
+    } catch (...) {
+        makingFailure = std::current_exception();
+        queue.stop();
+    }
+    painting.join();
+    if (paintingFailure || makingFailure)
+        std::rethrow_exception(paintingFailure ? paintingFailure : makingFailure);
     return result;
 }
 

@@ -40,10 +40,15 @@ int PdfDevice::write(Report &report)
     writer.setCreator(QStringLiteral("r10report " R10_VERSION));
 
     QPainter painter;
-    const PagesPainted pages =
-        paintPages(report, painter, writer, m_resolution / 25.4, m_from, m_to, m_copies, [this] {
+    const PagesPainted pages = paintPagesAside(
+        report, painter, writer, m_resolution / 25.4, m_from, m_to, m_copies,
+        [this] {
             throw OutputError(OutputFile::failureMessage(
                 m_fileName, QStringLiteral("o gerador de PDF não iniciou")));
+        },
+        [this] {
+            throw OutputError(OutputFile::failureMessage(
+                m_fileName, QStringLiteral("o gerador de PDF não concluiu o arquivo")));
         },
         [&] {
             // The writer stamps its creation date when painting begins.
@@ -52,9 +57,6 @@ int PdfDevice::write(Report &report)
         });
     if (pages.painted == 0)
         throw ReportError(emptyPageRangeMessage(m_from, m_to, pages.lastPage));
-    if (!painter.end())
-        throw OutputError(OutputFile::failureMessage(
-            m_fileName, QStringLiteral("o gerador de PDF não concluiu o arquivo")));
     file.commit();
     return pages.painted;
 }

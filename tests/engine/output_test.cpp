@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -94,6 +95,44 @@ TEST_F(Output, PdfPageRangeAndFailures)
     const QString broken = path("broken.pdf");
     EXPECT_THROW(PdfDevice(broken).write(r.report), ReportError);
     EXPECT_FALSE(QFile::exists(broken));
+}
+
+TEST(OutputWhileMaking, ALongReportComesOutWholeAndInOrderAndALateFailureLeavesNoFile)
+{
+    // The pages are painted on a second thread while the next ones are made: every page
+    // must arrive, in order, and a failure many pages in must stop both sides.
+    QTemporaryDir dir;
+    OrdersReport r;
+    for (int id = 1; id <= 60; ++id)
+        r.addOrder(id, 20);
+    const QString file = dir.filePath("long.pdf");
+    const int pages = PdfDevice(file).write(r.report);
+    EXPECT_GT(pages, 20);
+    EXPECT_EQ(pdfPages(file), pages);
+    const QString text = run("pdftotext", {file, "-"}).out;
+    int at = -1;
+    for (int page = 1; page <= pages; ++page) {
+        const int next = text.indexOf(QStringLiteral("Página %1\n").arg(page));
+        ASSERT_GT(next, at) << "page " << page << " missing or out of order";
+        at = next;
+    }
+
+    // The maker fails at the 50th order, many pages in, while the painter is behind.
+    int ordersPrinted = 0;
+    r.report.band(BandKind::Detail)->beforePrint = [&] {
+        if (++ordersPrinted == 50)
+            throw ReportError(QStringLiteral("falha no pedido 50"));
+    };
+    const QString broken = dir.filePath("broken.pdf");
+    try {
+        PdfDevice(broken).write(r.report);
+        ADD_FAILURE() << "written without error";
+    } catch (const ReportError &e) {
+        EXPECT_STREQ(e.what(), "falha no pedido 50");
+    }
+    EXPECT_FALSE(QFile::exists(broken));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"long.pdf"})
+        << "no temporary file is left";
 }
 
 TEST_F(Output, PrinterPrintsItsPageRangeAndCopies)
