@@ -39,6 +39,14 @@ public:
                 names << name;
         return names;
     }
+    QStringList tableFormPrograms() const override
+    {
+        // The programs the reports call for every row (the server's programs text).
+        return {QStringLiteral("KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO"),
+                QStringLiteral("KORVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL"),
+                QStringLiteral("KORVA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE"),
+                QStringLiteral("KORVA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE")};
+    }
     QString redirectTable(const QString &qualifiedUpperName) const override
     {
         // The list-filter table is a temporary table of each session: private to it,

@@ -48,10 +48,14 @@ SET search_path = pg_catalog, korva_auth, korva_dados, pg_temp AS $$
 $$;
 
 -- The programs a report calls for every row read the plant through its gated views,
--- with the caller's rights: one SQL expression each, which the planner inlines into
--- the calling statement (a correlated subquery, planned once per statement) instead
--- of a function call per row. Without the role the views are not planned at all, so
--- they need no check of their own; EXECUTE is granted to KORVA_USER only.
+-- with the caller's rights. Without the role the views are not planned at all, so they
+-- need no check of their own; EXECUTE is granted to KORVA_USER only.
+-- Each has a table form, NAME__LINHAS, which holds its body: a set-returning SQL
+-- function of one SELECT, which the planner inlines into a calling statement's
+-- subquery. The module's queries call these programs once per row; the adapter spells
+-- such a call "(SELECT R10_LINHA FROM NAME__LINHAS(...) R10_LINHA)", a subquery that is
+-- planned once per statement and costs an index probe per row rather than a function
+-- call. The scalar program reads its table form, for any other caller.
 
 -- A side: 'A', 'B' or 'AB' (null is the whole carcass); anything else is an error.
 CREATE FUNCTION KORVA_AUTH.LADO_INVALIDO(LADO TEXT) RETURNS TEXT
@@ -67,9 +71,9 @@ CREATE FUNCTION KORVA_AUTH.LADO(LADO TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE A
               ELSE korva_auth.lado_invalido(lado) END
 $$;
 
-CREATE FUNCTION KORVA_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO(REGISTRO NUMERIC, LADO TEXT DEFAULT 'AB')
-RETURNS VARCHAR LANGUAGE sql STABLE AS $$
-  SELECT (SELECT pg_catalog.string_agg(d.sigla, '/' ORDER BY d.prioridade NULLS FIRST, d.sigla COLLATE "C")
+CREATE FUNCTION KORVA_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO__LINHAS(REGISTRO NUMERIC, LADO TEXT DEFAULT 'AB')
+RETURNS SETOF VARCHAR LANGUAGE sql STABLE ROWS 1 AS $$
+  SELECT pg_catalog.string_agg(d.sigla, '/' ORDER BY d.prioridade NULLS FIRST, d.sigla COLLATE "C")::VARCHAR
             FROM korva_pec.registro_abate r
             JOIN korva_pec.destino_abate d ON d.ativo = 1 AND d.tipo_destino = 'P'
             LEFT JOIN korva_pec.tipificacao_gado t ON t.id_tipificacao_gado = r.id_tipificacao
@@ -82,14 +86,19 @@ RETURNS VARCHAR LANGUAGE sql STABLE AS $$
                               WHERE ha.id_registro_abate = r.id_registro_abate
                                 AND md.id_destino_abate = d.id_destino_abate
                                 AND (korva_auth.lado(lado) = 'AB' OR ha.banda IS NULL
-                                     OR ha.banda = korva_auth.lado(lado))))::VARCHAR
+                                     OR ha.banda = korva_auth.lado(lado)))
+$$;
+
+CREATE FUNCTION KORVA_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO(REGISTRO NUMERIC, LADO TEXT DEFAULT 'AB')
+RETURNS VARCHAR LANGUAGE sql STABLE AS $$
+  SELECT (SELECT r10_linha FROM korva_pec.pkg_destino_abate__concatena_destino__linhas(registro, lado) r10_linha)
 $$;
 
 -- Most carcasses have no anomaly: the ordered list runs only for the rest.
-CREATE FUNCTION KORVA_PEC.PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL(
+CREATE FUNCTION KORVA_PEC.PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL__LINHAS(
   REGISTRO NUMERIC, PONTO TEXT, MOTIVO NUMERIC, DISTINTO NUMERIC, LADO TEXT)
-RETURNS VARCHAR LANGUAGE sql STABLE AS $$
-  SELECT CASE WHEN korva_auth.lado(lado) IS NOT NULL
+RETURNS SETOF VARCHAR LANGUAGE sql STABLE ROWS 1 AS $$
+  SELECT (CASE WHEN korva_auth.lado(lado) IS NOT NULL
                AND EXISTS (SELECT 1 FROM korva_pec.historico_anomalia ha0
                             WHERE ha0.id_registro_abate = registro)
   THEN (SELECT pg_catalog.string_agg(x.codigo::TEXT, ',' ORDER BY x.ordem)
@@ -106,21 +115,39 @@ RETURNS VARCHAR LANGUAGE sql STABLE AS $$
                    AND (COALESCE(motivo, 0) = 0 OR ha.id_motivo_desclassificacao = motivo)
                    AND (korva_auth.lado(lado) = 'AB' OR ha.banda IS NULL
                         OR ha.banda = korva_auth.lado(lado))) x
-         WHERE COALESCE(distinto, 0) <> 1 OR x.vez = 1)::VARCHAR END
+         WHERE COALESCE(distinto, 0) <> 1 OR x.vez = 1)::VARCHAR END)::VARCHAR
+$$;
+
+CREATE FUNCTION KORVA_PEC.PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL(
+  REGISTRO NUMERIC, PONTO TEXT, MOTIVO NUMERIC, DISTINTO NUMERIC, LADO TEXT)
+RETURNS VARCHAR LANGUAGE sql STABLE AS $$
+  SELECT (SELECT r10_linha
+            FROM korva_pec.pkg_historico_anomalia__concatena_anomalias_ponto_ctrl__linhas(
+                   registro, ponto, motivo, distinto, lado) r10_linha)
+$$;
+
+CREATE FUNCTION KORVA_PEC.PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE__LINHAS(LOTE NUMERIC) RETURNS SETOF VARCHAR
+LANGUAGE sql STABLE ROWS 1 AS $$
+  SELECT p.nome::VARCHAR FROM korva_pec.lote_abate l
+            JOIN korva_pec.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
+            JOIN korva_pec.pecuarista p ON p.id_pecuarista = o.id_pecuarista
+           WHERE l.id_lote_abate = lote LIMIT 1
 $$;
 
 CREATE FUNCTION KORVA_PEC.PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE(LOTE NUMERIC) RETURNS VARCHAR
 LANGUAGE sql STABLE AS $$
-  SELECT (SELECT p.nome FROM korva_pec.lote_abate l
+  SELECT (SELECT r10_linha FROM korva_pec.pkg_lote_abate__nome_pecuarista_lote__linhas(lote) r10_linha)
+$$;
+
+CREATE FUNCTION KORVA_PEC.PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE__LINHAS(LOTE NUMERIC) RETURNS SETOF VARCHAR
+LANGUAGE sql STABLE ROWS 1 AS $$
+  SELECT p.nome::VARCHAR FROM korva_pec.lote_abate l
             JOIN korva_pec.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
-            JOIN korva_pec.pecuarista p ON p.id_pecuarista = o.id_pecuarista
-           WHERE l.id_lote_abate = lote LIMIT 1)::VARCHAR
+            JOIN korva_pec.propriedade_rural p ON p.id_propriedade_rural = o.id_propriedade_rural
+           WHERE l.id_lote_abate = lote LIMIT 1
 $$;
 
 CREATE FUNCTION KORVA_PEC.PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE(LOTE NUMERIC) RETURNS VARCHAR
 LANGUAGE sql STABLE AS $$
-  SELECT (SELECT p.nome FROM korva_pec.lote_abate l
-            JOIN korva_pec.ordem_compra_gado o ON o.id_ordem_compra_gado = l.id_ordem_compra_gado
-            JOIN korva_pec.propriedade_rural p ON p.id_propriedade_rural = o.id_propriedade_rural
-           WHERE l.id_lote_abate = lote LIMIT 1)::VARCHAR
+  SELECT (SELECT r10_linha FROM korva_pec.pkg_lote_abate__propriedade_rural_lote__linhas(lote) r10_linha)
 $$;

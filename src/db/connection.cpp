@@ -86,7 +86,8 @@ struct Connection::Private
     std::shared_ptr<void> sessionData;
     StatementCache statements;
     std::unique_ptr<OracleAdapter> adapter;
-    bool lost = false; ///< closed because the server connection was lost, not by the caller
+    bool lost = false;     ///< closed because the server connection was lost, not by the caller
+    bool planOnce = false; ///< the session plans statements once, for any values
 };
 
 Connection::Connection(const QString &connectionName, QObject *parent)
@@ -100,23 +101,74 @@ Connection::~Connection()
     close();
 }
 
-QString Connection::connectionName() const { return d->name; }
-void Connection::setConnectionName(const QString &name) { d->name = name; }
-QString Connection::driverId() const { return d->driverId; }
-void Connection::setDriverId(const QString &driverId) { d->driverId = driverId; }
-QString Connection::backendDriver() const { return d->backend; }
-void Connection::setBackendDriver(const QString &qtDriver) { d->backend = qtDriver.trimmed().toUpper(); }
-ParameterList &Connection::params() { return d->params; }
-const ParameterList &Connection::params() const { return d->params; }
-MappingRules &Connection::mappingRules() { return d->rules; }
-const MappingRules &Connection::mappingRules() const { return d->rules; }
-bool Connection::connected() const { return !d->qtName.isEmpty(); }
-void Connection::setSessionData(std::shared_ptr<void> data) { d->sessionData = std::move(data); }
-std::shared_ptr<void> Connection::sessionData() const { return d->sessionData; }
-sqlite3 *Connection::sqliteHandle() const { return d->handle; }
-bool Connection::isEmbedded() const { return d->backend == QLatin1String("QSQLITE"); }
-bool Connection::isPostgres() const { return d->backend == QLatin1String("QPSQL"); }
-StatementCache &Connection::statementCache() { return d->statements; }
+QString Connection::connectionName() const
+{
+    return d->name;
+}
+void Connection::setConnectionName(const QString &name)
+{
+    d->name = name;
+}
+QString Connection::driverId() const
+{
+    return d->driverId;
+}
+void Connection::setDriverId(const QString &driverId)
+{
+    d->driverId = driverId;
+}
+QString Connection::backendDriver() const
+{
+    return d->backend;
+}
+void Connection::setBackendDriver(const QString &qtDriver)
+{
+    d->backend = qtDriver.trimmed().toUpper();
+}
+ParameterList &Connection::params()
+{
+    return d->params;
+}
+const ParameterList &Connection::params() const
+{
+    return d->params;
+}
+MappingRules &Connection::mappingRules()
+{
+    return d->rules;
+}
+const MappingRules &Connection::mappingRules() const
+{
+    return d->rules;
+}
+bool Connection::connected() const
+{
+    return !d->qtName.isEmpty();
+}
+void Connection::setSessionData(std::shared_ptr<void> data)
+{
+    d->sessionData = std::move(data);
+}
+std::shared_ptr<void> Connection::sessionData() const
+{
+    return d->sessionData;
+}
+sqlite3 *Connection::sqliteHandle() const
+{
+    return d->handle;
+}
+bool Connection::isEmbedded() const
+{
+    return d->backend == QLatin1String("QSQLITE");
+}
+bool Connection::isPostgres() const
+{
+    return d->backend == QLatin1String("QPSQL");
+}
+StatementCache &Connection::statementCache()
+{
+    return d->statements;
+}
 
 QSqlDatabase Connection::database() const
 {
@@ -133,7 +185,10 @@ Translation Connection::translate(const QString &oracleText)
             context.target = SqlTarget::Postgres;
             if (const auto catalog = serverCatalog()) {
                 context.storedPrograms = catalog->storedPrograms();
-                context.redirectTable = [catalog](const QString &name) { return catalog->redirectTable(name); };
+                context.tableFormPrograms = catalog->tableFormPrograms();
+                context.redirectTable = [catalog](const QString &name) {
+                    return catalog->redirectTable(name);
+                };
             }
         } else if (d->server) {
             context.storedPrograms = d->server->storedPrograms();
@@ -157,7 +212,8 @@ void Connection::open()
     if (d->driverId.compare(QLatin1String("Ora"), Qt::CaseInsensitive) != 0)
         throw DatabaseError(QStringLiteral("Unknown driver ID '%1'").arg(d->driverId));
     if (!QSqlDatabase::isDriverAvailable(d->backend))
-        throw DatabaseError(QStringLiteral("Database driver '%1' is not available").arg(d->backend));
+        throw DatabaseError(
+            QStringLiteral("Database driver '%1' is not available").arg(d->backend));
 
     const QString databaseName = d->params.value(QStringLiteral("Database"));
     // The object's address keeps the Qt name unique even when two copies of this layer
@@ -178,8 +234,9 @@ void Connection::open()
             // mode=rw: open read-write and never create a missing file.
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
                                      .arg(busyTimeoutMs(d->params)));
-            db.setDatabaseName(QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded)
-                               + QStringLiteral("?mode=rw"));
+            db.setDatabaseName(
+                QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                QStringLiteral("?mode=rw"));
         } else if (isPostgres()) {
             postgres::configure(db, databaseName, d->params.value(QStringLiteral("User_Name")),
                                 d->params.value(QStringLiteral("Password")));
@@ -230,7 +287,8 @@ void Connection::open()
     if (isPostgres()) {
         const auto catalog = serverCatalog();
         try {
-            for (const QString &statement : catalog ? catalog->sessionStatements() : QStringList()) {
+            for (const QString &statement :
+                 catalog ? catalog->sessionStatements() : QStringList()) {
                 QSqlQuery query(database());
                 if (!query.exec(statement))
                     throw DatabaseError(databaseMessage(query.lastError()), statement);
@@ -276,9 +334,24 @@ void Connection::reconnectIfLost()
     }
 }
 
+QString Connection::planModeChange(bool once) const
+{
+    if (!isPostgres() || d->planOnce == once)
+        return {};
+    // RESET goes back to the database's own setting.
+    return once ? QStringLiteral("SET plan_cache_mode = force_generic_plan")
+                : QStringLiteral("RESET plan_cache_mode");
+}
+
+void Connection::planModeChanged(bool once)
+{
+    d->planOnce = once;
+}
+
 void Connection::close()
 {
     d->lost = false;
+    d->planOnce = false;
     if (!connected())
         return;
     if (d->server && d->handle) {

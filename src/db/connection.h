@@ -56,6 +56,9 @@ class ServerCatalog
 public:
     virtual ~ServerCatalog() = default;
     virtual QStringList storedPrograms() const = 0;
+    /// Those of the stored programs that the server also has in table form (see
+    /// AdapterContext::tableFormPrograms).
+    virtual QStringList tableFormPrograms() const { return {}; }
     /// The server's name for a table kept elsewhere than its Oracle name says, or empty.
     virtual QString redirectTable(const QString &qualifiedUpperName) const = 0;
     /// Run right after the server connection opens, before the after-connect hook.
@@ -124,6 +127,13 @@ public:
     /// the server catalogue). Throws DatabaseError naming a construct it cannot translate.
     /// Texts that carry a secret are translated anew each time, never kept.
     Translation translate(const QString &oracleText);
+    /// On a PostgreSQL server, the statement that makes the session plan the next
+    /// statements once for any values (a statement run again and again with other
+    /// values, as a detail per master row) or, the database's default, at each run
+    /// with its values; empty when the session already plans so, or elsewhere.
+    QString planModeChange(bool once) const;
+    /// The change above ran.
+    void planModeChanged(bool once);
     /// A server connection that was lost (server restarted, network cut) is opened
     /// again, with the after-connect hook, before the next statement runs.
     void reconnectIfLost();

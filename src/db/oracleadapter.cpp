@@ -230,6 +230,21 @@ Tokens rewriteNames(const Tokens &tokens, const AdapterContext &context)
         const bool call = next < n && tokens[next].isSymbol("(");
         const QString name = parts.join(QLatin1Char('.'));
 
+        if (call && onServer(context) &&
+            context.tableFormPrograms.contains(name, Qt::CaseInsensitive)) {
+            // A per-row program read through its table form: a subquery the planner
+            // inlines and plans once, instead of a function call per row.
+            const int close = closeOf(tokens, next);
+            append(out,
+                   {Token::symbol(QStringLiteral("(")), Token::word(QStringLiteral("SELECT")),
+                    Token::raw(QStringLiteral("R10_LINHA")), Token::word(QStringLiteral("FROM")),
+                    Token::raw(serverFunctionName(name.toUpper()) + QStringLiteral("__LINHAS"))});
+            append(out, rewriteNames(slice(tokens, next, close + 1), context));
+            append(out,
+                   {Token::raw(QStringLiteral("R10_LINHA")), Token::symbol(QStringLiteral(")"))});
+            i = close;
+            continue;
+        }
         if (parts.size() >= 2 && context.storedPrograms.contains(name, Qt::CaseInsensitive)) {
             out.push_back(programToken(name, context));
             if (!call) {
@@ -985,7 +1000,28 @@ Tokens rewriteFunctions(const Tokens &tokens, SqlTarget target)
             append(out, c);
         } else if (name == QLatin1String("SUBSTR")) {
             requireArgs(name, args, 2, 3);
-            append(out, call(oracleHelper(name), args));
+            // With a start and a length written as whole numbers (the reports' own cuts,
+            // SUBSTR(x, 0, 40)), the server's SUBSTR gives Oracle's answer as a plain
+            // expression: from character 1 when 0 is written, and null for ''. The
+            // helper, a function call per row, is left for the general case.
+            const auto wholeNumber = [](const Tokens &a, int &value) {
+                bool ok = false;
+                value = a.size() == 1 && a[0].kind == Token::Number ? a[0].text.toInt(&ok) : -1;
+                return ok;
+            };
+            int start = 0;
+            int length = 0;
+            if (server && args.size() == 3 && wholeNumber(args[1], start) && start >= 0 &&
+                wholeNumber(args[2], length) && length >= 1) {
+                const Tokens native = call(QStringLiteral("SUBSTR"),
+                                           {wrap(args[0]),
+                                            {Token::raw(QString::number(std::max(1, start)))},
+                                            {Token::raw(QString::number(length))}});
+                append(out, call(QStringLiteral("NULLIF"),
+                                 {native, {Token::raw(QStringLiteral("''"))}}));
+            } else {
+                append(out, call(oracleHelper(name), args));
+            }
         } else if (name == QLatin1String("TO_CHAR")) {
             requireArgs(name, args, 1, 2);
             // The server's own TO_CHAR with a format follows Oracle's elements.

@@ -20,6 +20,9 @@ enum class SqlTarget { Sqlite, Postgres };
 struct AdapterContext
 {
     QStringList storedPrograms; ///< qualified upper-case names, e.g. "KORVA.PKG_KORVA.GET_EMPRESA"
+    /// On a server, stored programs that also exist in table form: a set-returning
+    /// function of one row, named as the program with "__LINHAS" after it.
+    QStringList tableFormPrograms;
     std::function<QString(const QString &qualifiedUpperName)> redirectTable;
     SqlTarget target = SqlTarget::Sqlite;
 };

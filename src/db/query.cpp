@@ -125,6 +125,7 @@ struct Query::Private
     bool eof = true;
     bool bof = true;
     int rowsAffected = 0;
+    bool plannedOnce = false;
 };
 
 Query::Query(Connection &connection) : d(std::make_unique<Private>())
@@ -294,18 +295,24 @@ struct Run
 
 } // namespace
 
+// Reports a failed statement as the layer does: the database's message, and a server
+// connection found gone is marked lost.
+[[noreturn]] static void throwFailure(Connection &connection, QSqlQuery &query,
+                                      const QString &statement)
+{
+    const QSqlError error = query.lastError();
+    const QString message = databaseMessage(error);
+    query.finish();
+    if (connection.isPostgres() && postgres::connectionFailure(message, error.nativeErrorCode()))
+        connection.markLost();
+    throw DatabaseError(message, statement);
+}
+
 // Runs a statement of the layer's own, reporting a failure as the layer does.
 static void execChecked(Connection &connection, QSqlQuery &query, const QString &statement)
 {
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        const QString message = databaseMessage(error);
-        query.finish();
-        if (connection.isPostgres() &&
-            postgres::connectionFailure(message, error.nativeErrorCode()))
-            connection.markLost();
-        throw DatabaseError(message, statement);
-    }
+    if (!query.exec())
+        throwFailure(connection, query, statement);
 }
 
 // The role on a server: a challenge, then the proof computed here from the password.
@@ -350,7 +357,7 @@ static void enableRoleByProof(Connection &connection, const Translation &transla
 }
 
 static Run runStatement(Connection &connection, const QString &text,
-                        std::vector<std::unique_ptr<Param>> &params)
+                        std::vector<std::unique_ptr<Param>> &params, bool plannedOnce)
 {
     Run run;
     // A role's password never travels with an error.
@@ -359,6 +366,13 @@ static Run runStatement(Connection &connection, const QString &text,
     connection.reconnectIfLost();
     if (!connection.connected())
         throw DatabaseError(QStringLiteral("The connection is not open"), run.statement);
+    const QString planMode = connection.planModeChange(plannedOnce);
+    if (!planMode.isEmpty()) {
+        QSqlQuery change(connection.database());
+        if (!change.exec(planMode))
+            throwFailure(connection, change, run.statement);
+        connection.planModeChanged(plannedOnce);
+    }
     for (const auto &p : params)
         if (!p->isBound())
             throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(p->name()),
@@ -421,10 +435,15 @@ static Run runStatement(Connection &connection, const QString &text,
     return run;
 }
 
+void Query::setPlannedOnce(bool once)
+{
+    d->plannedOnce = once;
+}
+
 void Query::open()
 {
     close();
-    Run run = runStatement(*d->connection, sqlText(), d->params);
+    Run run = runStatement(*d->connection, sqlText(), d->params, d->plannedOnce);
     QSqlQuery &q = *run.query;
     const QSqlRecord record = q.record();
     const int columns = int(record.count());
@@ -486,7 +505,7 @@ void Query::open()
 void Query::execute()
 {
     close();
-    Run run = runStatement(*d->connection, sqlText(), d->params);
+    Run run = runStatement(*d->connection, sqlText(), d->params, d->plannedOnce);
     d->rowsAffected = std::max(0, run.query->numRowsAffected());
     run.query->finish();
 }

@@ -110,6 +110,10 @@ public:
     Param &param(const QString &name); ///< by name, case-insensitive; throws if absent
     Param *findParam(const QString &name);
 
+    /// A statement run many times in a session with other values (a detail per master
+    /// row): on a server it is planned once, for any values, instead of at every run.
+    void setPlannedOnce(bool once);
+
     void open();
     void execute(); ///< returns rows affected via rowsAffected()
     void close();

@@ -41,6 +41,10 @@ R10Data::R10Data(db::Connection &connection)
     Q_Total.setSql(QString::fromUtf8(sql::Total));
     Q_Anomalias.setSql(QString::fromUtf8(sql::Anomalias));
     qLegendaAnomalias.setSql(sql::legendaAnomalias());
+    // Run once per chamber opening: planned once per session on a server. The header
+    // query runs once per report and keeps the plan made with its values.
+    Q_RelatorioItem.setPlannedOnce(true);
+    Q_Total.setPlannedOnce(true);
 }
 
 void R10Data::OpenLinhaProducao()

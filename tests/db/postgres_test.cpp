@@ -20,7 +20,9 @@ db::AdapterContext serverContext()
     context.storedPrograms = {QStringLiteral("KORVA.PKG_KORVA.GET_EMPRESA"),
                               QStringLiteral("KORVA.PKG_KORVA.SET_EMPRESA"),
                               QStringLiteral("KORVA.SET_NLS_PARAMETERS"),
-                              QStringLiteral("KORVA.PERMISSAO_EMPRESA")};
+                              QStringLiteral("KORVA.PERMISSAO_EMPRESA"),
+                              QStringLiteral("KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO")};
+    context.tableFormPrograms = {QStringLiteral("KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO")};
     context.redirectTable = [](const QString &name) {
         return name == QLatin1String("KORVA.CLAUSULA_IN") ? QStringLiteral("PG_TEMP.CLAUSULA_IN")
                                                           : QString();
@@ -47,7 +49,8 @@ TEST(PostgresDialect, SharedRewritesEmitTheServersSpelling)
         {"SELECT A || '-' || B FROM T", "SELECT NULLIF(CONCAT(A, '-', B), '') FROM T"},
         // helpers with Oracle's meaning; TO_CHAR with a format is the server's own
         {"SELECT SUBSTR(A, 0, 40), TO_CHAR(N), TO_CHAR(N, '00'), TRIM(A) FROM T",
-         "SELECT R10_ORA.SUBSTR(A, 0, 40), R10_ORA.TO_CHAR(N), TO_CHAR(N, '00'), R10_ORA.TRIM(A) "
+         "SELECT NULLIF(SUBSTR((A), 1, 40), ''), R10_ORA.TO_CHAR(N), TO_CHAR(N, '00'), "
+         "R10_ORA.TRIM(A) "
          "FROM T"},
         // the lookup's search runs UPPER over any column, a number's too
         {"SELECT * FROM T WHERE UPPER(N) LIKE :P OR LOWER(A) LIKE :P",
@@ -77,6 +80,19 @@ TEST(PostgresDialect, SharedRewritesEmitTheServersSpelling)
         // a day/month/year text compared with a date
         {"SELECT * FROM T WHERE D = '10/05/2024'", "SELECT * FROM T WHERE D = '2024-05-10'"},
         {"SELECT A FROM T MINUS SELECT A FROM U", "SELECT A FROM T EXCEPT SELECT A FROM U"},
+        // SUBSTR is the server's own only for a start and a length written as whole
+        // numbers: a negative start counts from the end, a length below 1 gives null
+        {"SELECT SUBSTR(A, 3, 2), SUBSTR(A, -3, 2), SUBSTR(A, 1, 0), SUBSTR(A, :P, 2), SUBSTR(A, "
+         "2) "
+         "FROM T",
+         "SELECT NULLIF(SUBSTR((A), 3, 2), ''), R10_ORA.SUBSTR(A, - 3, 2), R10_ORA.SUBSTR(A, 1, 0), "
+         "R10_ORA.SUBSTR(A, ?, 2), R10_ORA.SUBSTR(A, 2) FROM T"},
+        // a per-row program with a table form is read through it, its arguments rewritten
+        {"SELECT KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO(R.ID, DECODE(B, 1, 'A', 'B')) "
+         "FROM R",
+         "SELECT(SELECT R10_LINHA FROM "
+         "KORVA_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO__LINHAS (R.ID, "
+         "CASE WHEN(B) IS NOT DISTINCT FROM(1) THEN('A') ELSE('B') END) R10_LINHA) FROM R"},
         // quoted names: upper case is Oracle's unquoted spelling, the server's is lower case
         {"SELECT T.\"ATIVO\", 1 \"Data\" FROM T WHERE \"SEL\" = 1",
          "SELECT T.\"ativo\", 1 \"Data\" FROM T WHERE \"sel\" = 1"},
