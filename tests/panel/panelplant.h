@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class TGlobal_Library;
+
+/// A plant in a temporary folder, opened through the module's data module as user TESTE
+/// (companies 1 and 2 granted) on the backend of the run. `sql` fills it.
+struct PanelPlant
+{
+    explicit PanelPlant(const QString &sql);
+    /// The demo plant, small: `days` days from 06/05/2024.
+    static std::unique_ptr<PanelPlant> demo(int headPerLineDay, int openings, int days);
+    ~PanelPlant();
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<TGlobal_Library> library;
+
+private:
+    PanelPlant() = default;
+    void open();
+};
+
+/// Hand-made edge cases on 06 and 07/05/2024 (see panelplant.cpp for every row).
+extern const char *const kPanelRows;
