@@ -125,6 +125,14 @@ std::string storeCopies(HostOptions &o, const std::string &v)
     return storeCount(o.copies, "--copies", v, 99);
 }
 
+std::string storePanel(HostOptions &o, const std::string &v)
+{
+    if (v.empty())
+        return "--panel precisa de um nome de arquivo";
+    o.panelFile = v;
+    return {};
+}
+
 std::string storeArchive(HostOptions &o, const std::string &v)
 {
     if (v.empty())
@@ -260,7 +268,23 @@ std::string checkCombination(const HostOptions &o, const std::set<std::string> &
     const bool report = !o.pdfFile.empty() || !o.xlsxFile.empty() || o.print;
     if (archive && (report || o.window))
         return "--archive não se combina com --pdf, --xlsx, --print ou --window";
-    for (const char *name : {"--from", "--to", "--month", "--with-xlsx", "--workers", "--force"}) {
+    const bool panel = !o.panelFile.empty();
+    if (panel) {
+        if (report || archive || o.window)
+            return "--panel não se combina com --pdf, --xlsx, --print, --archive ou --window";
+        for (const char *name : {"--date", "--lot"}) {
+            if (given(seen, name))
+                return std::string(name) + " não vale com --panel (o painel usa --from e --to "
+                                           "e não filtra por lote)";
+        }
+        if (o.from.empty() || o.to.empty())
+            return "--panel precisa de --from e --to";
+    }
+    for (const char *name : {"--from", "--to"}) {
+        if (given(seen, name) && !archive && !panel)
+            return std::string(name) + " só vale com --archive ou --panel";
+    }
+    for (const char *name : {"--month", "--with-xlsx", "--workers", "--force"}) {
         if (given(seen, name) && !archive)
             return std::string(name) + " só vale com --archive";
     }
@@ -270,11 +294,11 @@ std::string checkCombination(const HostOptions &o, const std::set<std::string> &
     }
     for (const char *name :
          {"--line", "--date", "--situation", "--habilitation", "--lot", "--chamber", "--age"}) {
-        if (given(seen, name) && !report && !archive)
-            return std::string(name) + " só vale com --pdf, --xlsx, --print ou --archive";
+        if (given(seen, name) && !report && !archive && !panel)
+            return std::string(name) + " só vale com --pdf, --xlsx, --print, --archive ou --panel";
     }
-    if (o.lines.size() > 1 && !archive)
-        return "--line dada duas vezes (várias linhas são só para o --archive)";
+    if (o.lines.size() > 1 && !archive && !panel)
+        return "--line dada duas vezes (várias linhas são só para o --archive e o --panel)";
     if (archive && !o.archiveWorker) {
         if (given(seen, "--date"))
             return "--archive usa --from e --to (ou --month), não --date";
@@ -325,12 +349,17 @@ const std::vector<OptionSpec> &optionTable()
         {"--printer", "NAME", false, "impressora do --print (padrão: a impressora padrão)",
          storePrinter},
         {"--copies", "N", false, "cópias do --print (padrão: 1)", storeCopies},
+        {"--panel", "FILE", false,
+         "grava o painel de pH do período (--from, --to; até 366 dias) em PDF no arquivo FILE: "
+         "por dia, produtor e câmara, com gráficos; --line várias vezes, --situation, "
+         "--habilitation, --chamber e --age filtram",
+         storePanel},
         {"--archive", "DIR", false,
          "arquiva cada linha e dia do período em PDF/A na pasta DIR, com o índice "
          "R10_indice.csv",
          storeArchive},
-        {"--from", "dd/mm/aaaa", false, "primeiro dia do --archive", storeFrom},
-        {"--to", "dd/mm/aaaa", false, "último dia do --archive", storeTo},
+        {"--from", "dd/mm/aaaa", false, "primeiro dia do --archive ou do --panel", storeFrom},
+        {"--to", "dd/mm/aaaa", false, "último dia do --archive ou do --panel", storeTo},
         {"--month", "previous|aaaa-mm", false,
          "o período do --archive é esse mês inteiro (previous: o mês anterior ao de hoje), "
          "na pasta DIR/aaaa-mm",
@@ -411,7 +440,7 @@ std::string usage()
         "Uso: r10host --params FILE [opções]\n\n"
         "Carrega o módulo do relatório R10, conecta-o ao banco com os parâmetros de FILE e\n"
         "chama as suas exportações na ordem do sistema: grava o relatório em PDF, em\n"
-        "planilha, imprime-o, arquiva um período ou abre a janela.\n\n"
+        "planilha, imprime-o, arquiva um período, grava o painel de pH ou abre a janela.\n\n"
         "Opções:\n";
     for (const OptionSpec &s : optionTable()) {
         std::string left = std::string("  ") + s.name;
