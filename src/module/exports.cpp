@@ -6,6 +6,7 @@
 #include "module/connectionparams.h"
 #include "module/modulelifecycle.h"
 #include "panel/painel.h"
+#include "panel/painelbotao.h"
 #include "panel/painelpdf.h"
 #include "reports/r10error.h"
 #include "reports/r10pdfrun.h"
@@ -216,6 +217,7 @@ BatchResult runBatch(const R10PdfRequest *hostRequest, bool needsOutput, Action 
 __attribute__((constructor)) void libraryLoaded()
 {
     module::lifecycle::load();
+    panel::instalarPainelNaJanelaR10();
 }
 
 __attribute__((destructor)) void libraryUnloaded()

@@ -153,6 +153,7 @@ QChart *graficoProdutores(const Painel &p)
         maior = std::max(maior, percentual(r.medidas.parte1()));
     auto *eixoParte = new QValueAxis;
     eixoParte->setRange(0, std::min(100.0, std::max(10.0, std::ceil(maior / 10) * 10)));
+    eixoParte->setTickCount(6);
     eixoParte->setLabelFormat(QStringLiteral("%.0f%%"));
     chart->addAxis(eixoNomes, Qt::AlignLeft);
     chart->addAxis(eixoParte, Qt::AlignBottom);
@@ -199,8 +200,16 @@ QChart *graficoHistograma(const Painel &p)
     pequena.setPointSizeF(pequena.pointSizeF() * 0.7);
     eixoFaixas->setLabelsFont(pequena);
     eixoFaixas->setLabelsAngle(-90);
+    // Whole counts on the axis: a step of 1, 2 or 5 times a power of ten, about five of
+    // them up to the tallest bar.
+    double passo = 1;
+    while (maior / passo > 5)
+        passo *= (QString::number(passo).startsWith(u'2') ? 2.5 : 2);
     auto *eixoN = new QValueAxis;
-    eixoN->setRange(0, std::max<qint64>(maior, 1) * 1.05);
+    eixoN->setRange(0, std::ceil(std::max<qint64>(maior, 1) / passo) * passo);
+    eixoN->setTickType(QValueAxis::TicksDynamic);
+    eixoN->setTickAnchor(0);
+    eixoN->setTickInterval(passo);
     eixoN->setLabelFormat(QStringLiteral("%.0f"));
     eixoN->setTitleText(QStringLiteral("Meias carcaças"));
     chart->addAxis(eixoFaixas, Qt::AlignBottom);
