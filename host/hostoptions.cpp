@@ -167,6 +167,12 @@ std::string storeWithXlsx(HostOptions &o, const std::string &)
     return {};
 }
 
+std::string storeWithPanel(HostOptions &o, const std::string &)
+{
+    o.withPanel = true;
+    return {};
+}
+
 std::string storeForce(HostOptions &o, const std::string &)
 {
     o.force = true;
@@ -288,6 +294,8 @@ std::string checkCombination(const HostOptions &o, const std::set<std::string> &
         if (given(seen, name) && !archive)
             return std::string(name) + " só vale com --archive";
     }
+    if (o.withPanel && o.xlsxFile.empty())
+        return "--with-panel só vale com --xlsx";
     for (const char *name : {"--printer", "--copies"}) {
         if (given(seen, name) && !o.print)
             return std::string(name) + " só vale com --print";
@@ -366,6 +374,10 @@ const std::vector<OptionSpec> &optionTable()
          storeMonth},
         {"--with-xlsx", nullptr, false, "o --archive grava também a planilha de cada relatório",
          storeWithXlsx},
+        {"--with-panel", nullptr, false,
+         "o --xlsx grava também a folha \"Painel\": o painel de pH da linha e do dia, com "
+         "gráficos",
+         storeWithPanel},
         {"--force", nullptr, false,
          "o --archive refaz uma pasta arquivada com outros filtros (sem ele, recusa)", storeForce},
         {"--workers", "N", false, "processos de trabalho do --archive (padrão: 2)", storeWorkers},

@@ -40,6 +40,7 @@ struct HostOptions
     std::string to;             ///< --to dd/mm/yyyy
     std::string month;          ///< --month previous|yyyy-mm (instead of --from/--to)
     bool withXlsx = false;      ///< --with-xlsx
+    bool withPanel = false;     ///< --with-panel: the workbook's "Painel" sheet
     bool force = false;         ///< --force: redo a folder archived with other filters
     int workers = 2;            ///< --workers N
     bool archiveWorker = false; ///< --archive-worker: a worker of an --archive run

@@ -89,6 +89,7 @@ BatchRequest::BatchRequest(const host::HostOptions &options, const std::string &
     request.chamberCount = chambers.size();
     request.ages = ages.data();
     request.ageCount = ages.size();
+    request.withPanel = options.withPanel ? 1 : 0;
 }
 
 // The report as PDF through the module's batch export; success only on its word.

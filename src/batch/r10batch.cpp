@@ -4,10 +4,14 @@
 #include "archive/workerprotocol.h"
 #include "batch/archivechecks.h"
 #include "batch/printservice.h"
+#include "data/globallibrary.h"
 #include "db/connection.h"
 #include "engine/pdfdevice.h"
 #include "engine/printerdevice.h"
+#include "panel/painel.h"
+#include "panel/painelplanilha.h"
 #include "reports/r10error.h"
+#include "reports/r10pdfrun.h"
 #include "reports/r10run.h"
 #include "reports/r10workbook.h"
 
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <csignal>
+#include <memory>
 #include <stdexcept>
 
 namespace batch {
@@ -188,8 +193,30 @@ int writeR10Workbook(db::Connection &connection, const reports::R10PdfRequest &r
     if (request.fileName.isEmpty())
         throw std::invalid_argument("Nenhum arquivo de saída informado.");
     reports::R10Run run(connection);
-    run.start(reports::selectionFromRequest(run.data(), request));
-    return reports::R10Workbook::write(run.modelo(), request.fileName);
+    const reports::R10Selection selection = reports::selectionFromRequest(run.data(), request);
+    run.start(selection);
+    if (!request.comPainel)
+        return reports::R10Workbook::write(run.modelo(), request.fileName);
+    // The panel of the workbook's own line and day, with the report's filters.
+    panel::PainelPedido pedido;
+    pedido.inicio = pedido.fim = selection.dataAbate;
+    pedido.linhas = {selection.idLinhaProducao};
+    pedido.situacao = selection.situacao;
+    pedido.habilitacoes = selection.habilitacoes;
+    pedido.camaras = selection.camaras;
+    pedido.idades = selection.idades;
+    std::unique_ptr<panel::Painel> painel;
+    try {
+        painel = std::make_unique<panel::Painel>(panel::lerPainel(
+            connection, pedido, panel::PainelLimites::fromSettings(Global_Library->settings())));
+    } catch (const reports::R10Error &e) {
+        // Openings whose half carcasses all fall out of the panel's count: the sheet says so.
+        if (e.kind() != reports::ErrorKind::NoData)
+            throw;
+    }
+    return reports::R10Workbook::write(run.modelo(), request.fileName, [&](lxw_workbook *book) {
+        panel::escreverAbaPainel(book, painel.get());
+    });
 }
 
 int printR10(db::Connection &connection, const reports::R10PdfRequest &request,

@@ -134,6 +134,7 @@ reports::R10PdfRequest requestFromHost(const R10PdfRequest &host, bool needsOutp
     request.lotes = textList(in.lots, in.lotCount, "lotes");
     request.camaras = textList(in.chambers, in.chamberCount, "câmaras");
     request.idades = textList(in.ages, in.ageCount, "idades");
+    request.comPainel = in.withPanel != 0;
     return request;
 }
 

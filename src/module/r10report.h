@@ -81,6 +81,9 @@ typedef struct R10PdfRequest {
     size_t chamberCount;
     const char *const *ages;          /* age-class ids */
     size_t ageCount;
+    int withPanel; /* non-zero: the workbook (Ex_R10GerarPlanilha) gets a "Painel" sheet,
+                      the pH panel of its line and day with native charts; an archive
+                      (Ex_R10Arquivar) adds the panel of its period as R10_painel_*.pdf */
 } R10PdfRequest;
 
 /// What Ex_R10GerarPdf returns.

@@ -1,7 +1,5 @@
 #include "panelplant.h"
 
-#include "testbackend.h"
-
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,37 +22,12 @@ QString collapse(QString text)
 }
 
 /// Runs `r10host --panel` on the plant as a scheduled run would, with `painel` as the
-/// settings' [painel] section.
+/// settings' [painel] section, and reads the PDF back.
 PanelRun runPanel(PanelPlant &plant, const QString &pdf, const QStringList &options,
                   const QByteArray &painel = {})
 {
-    const QString params = plant.dir.filePath("plant.params");
-    const QString settings = plant.dir.filePath("plant.settings");
-    const testbackend::Target backend = testbackend::target(plant.path);
-    {
-        QFile f(params);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=TESTE\r\nPASSWORD=senha\r\nDEFAULT "
-                               "COMPANY=1\r\n")
-                    .arg(backend.database)
-                    .toLocal8Bit());
-        QFile s(settings);
-        EXPECT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("[role]\npassword=papel\n[database]\ndriver=" + backend.driver.toLatin1() + "\n" +
-                (painel.isEmpty() ? QByteArray() : "[painel]\n" + painel));
-    }
-    QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("R10_SETTINGS", settings);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    host.setProcessEnvironment(env);
-    host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(QStringLiteral(R10HOST_PATH),
-               QStringList{"--params", params, "--panel", pdf} + options);
-    EXPECT_TRUE(host.waitForFinished(120000));
     PanelRun run;
-    run.exitCode = host.exitCode();
-    run.output = QString::fromLocal8Bit(host.readAll());
+    run.output = runHost(plant, QStringList{"--panel", pdf} + options, painel, &run.exitCode);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
     EXPECT_TRUE(text.waitForFinished(60000));

@@ -5,7 +5,10 @@
 #include "hostdb/demogenerator.h"
 #include "hostdb/embeddedserver.h"
 #include "hostdb/plantbuilder.h"
+#include "process.h"
 #include "testbackend.h"
+
+#include <QFile>
 
 // Lines 10 "Linha Um" and 12 "Linha Dois" (company 1, granted), 13 (company 3, not).
 // Chambers: 100 code 1 and 101 code 2 (type 'C'), 102 code 3 (type 'T'), 103 code 4
@@ -110,4 +113,28 @@ PanelPlant::~PanelPlant()
 {
     library.reset();
     Global_Library = nullptr;
+}
+
+QString runHost(PanelPlant &plant, const QStringList &args, const QByteArray &painel, int *exitCode)
+{
+    const QString params = plant.dir.filePath("plant.params");
+    const QString settings = plant.dir.filePath("plant.settings");
+    const testbackend::Target backend = testbackend::target(plant.path);
+    {
+        QFile f(params);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=TESTE\r\nPASSWORD=senha\r\nDEFAULT "
+                               "COMPANY=1\r\n")
+                    .arg(backend.database)
+                    .toLocal8Bit());
+        QFile s(settings);
+        EXPECT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write("[role]\npassword=papel\n[database]\ndriver=" + backend.driver.toLatin1() + "\n" +
+                (painel.isEmpty() ? QByteArray() : "[painel]\n" + painel));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("R10_SETTINGS", settings);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return runProcess(QStringLiteral(R10HOST_PATH), QStringList{"--params", params} + args,
+                      exitCode, env);
 }

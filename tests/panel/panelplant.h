@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -23,6 +25,11 @@ private:
     PanelPlant() = default;
     void open();
 };
+
+/// Runs r10host with `args` on the plant's connection parameter and settings files (the
+/// settings' [painel] section is `painel`), without a display; returns what it printed.
+QString runHost(PanelPlant &plant, const QStringList &args, const QByteArray &painel,
+                int *exitCode);
 
 /// Hand-made edge cases on 06 and 07/05/2024 (see panelplant.cpp for every row).
 extern const char *const kPanelRows;
