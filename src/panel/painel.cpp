@@ -9,7 +9,7 @@
 #include "reports/r10queries.h"
 #include "reports/r10run.h"
 
-#include <QHash>
+#include <QMap>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -258,15 +258,19 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
         query.open();
     };
 
-    avisar(QStringLiteral("Lendo o histograma de pH..."));
+    // The days' statement gives the period's total and the histogram as well: the same
+    // readings, summed over the days.
+    avisar(QStringLiteral("Lendo os dias..."));
     {
         db::Query q(connection);
-        abrir(q, sql::Histograma);
+        abrir(q, sql::PorDia);
+        QMap<QDate, Acumulador> porDia;
         Acumulador total;
-        QHash<int, qint64> porFaixa;
+        QMap<int, qint64> porFaixa;
         for (q.first(); !q.eof(); q.next()) {
             const QVariant ph = q.fieldByName(QStringLiteral("VALOR_PH")).value();
             const qint64 n = q.fieldByName(QStringLiteral("QTDE")).asInteger();
+            porDia[q.fieldByName(QStringLiteral("DATA_ABATE")).asDate()].adicionar(ph, n);
             total.adicionar(ph, n);
             if (!ph.isNull())
                 porFaixa[centesimos(ph.toDouble()) / kFaixaCentesimos] += n;
@@ -278,26 +282,12 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
                 QStringLiteral("Nenhuma meia carcaça lida de %1 a %2 nas linhas e com os filtros "
                                "informados.")
                     .arg(dataTexto(pedido.inicio), dataTexto(pedido.fim)));
-        if (!porFaixa.isEmpty()) {
-            const auto chaves = porFaixa.keys();
-            const int menor = *std::min_element(chaves.begin(), chaves.end());
-            const int maior = *std::max_element(chaves.begin(), chaves.end());
-            for (int f = menor; f <= maior; ++f)
-                painel.histograma.append({f * kFaixaCentesimos / 100.0, porFaixa.value(f)});
-        }
-    }
-
-    avisar(QStringLiteral("Lendo os dias..."));
-    {
-        db::Query q(connection);
-        abrir(q, sql::PorDia);
-        QMap<QDate, Acumulador> porDia;
-        for (q.first(); !q.eof(); q.next())
-            porDia[q.fieldByName(QStringLiteral("DATA_ABATE")).asDate()].adicionar(
-                q.fieldByName(QStringLiteral("VALOR_PH")).value(),
-                q.fieldByName(QStringLiteral("QTDE")).asInteger());
         for (auto it = porDia.cbegin(); it != porDia.cend(); ++it)
             painel.dias.append({it.key(), it.value().medidas(limites)});
+        if (!porFaixa.isEmpty()) {
+            for (int f = porFaixa.firstKey(); f <= porFaixa.lastKey(); ++f)
+                painel.histograma.append({f * kFaixaCentesimos / 100.0, porFaixa.value(f)});
+        }
     }
 
     avisar(QStringLiteral("Lendo os produtores..."));

@@ -60,10 +60,6 @@ const char *const PorCamara = "SELECT /*PRG#8431*/ C.CODIGO_CAMARA, C.DESCRICAO,
                               " GROUP BY C.CODIGO_CAMARA, C.DESCRICAO, HI.VALOR_PH\n"
                               " ORDER BY C.CODIGO_CAMARA";
 
-const char *const Histograma =
-    "SELECT /*PRG#8431*/ HI.VALOR_PH, COUNT(*) QTDE\n" R10_PAINEL_LEITURAS "\n" R10_PAINEL_CONDICOES
-    " GROUP BY HI.VALOR_PH";
-
 #undef R10_PAINEL_LEITURAS
 #undef R10_PAINEL_CONDICOES
 
