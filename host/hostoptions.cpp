@@ -294,8 +294,10 @@ std::string checkCombination(const HostOptions &o, const std::set<std::string> &
         if (given(seen, name) && !archive)
             return std::string(name) + " só vale com --archive";
     }
-    if (o.withPanel && o.xlsxFile.empty())
-        return "--with-panel só vale com --xlsx";
+    if (o.withPanel && o.xlsxFile.empty() && !archive)
+        return "--with-panel só vale com --xlsx ou --archive";
+    if (o.withPanel && given(seen, "--lot"))
+        return "--lot não vale com --with-panel (o painel não filtra por lote)";
     for (const char *name : {"--printer", "--copies"}) {
         if (given(seen, name) && !o.print)
             return std::string(name) + " só vale com --print";
@@ -376,7 +378,8 @@ const std::vector<OptionSpec> &optionTable()
          storeWithXlsx},
         {"--with-panel", nullptr, false,
          "o --xlsx grava também a folha \"Painel\": o painel de pH da linha e do dia, com "
-         "gráficos",
+         "gráficos; o --archive grava o painel do período em R10_painel_<período>.pdf (e a "
+         "folha em cada planilha do --with-xlsx)",
          storeWithPanel},
         {"--force", nullptr, false,
          "o --archive refaz uma pasta arquivada com outros filtros (sem ele, recusa)", storeForce},
@@ -540,6 +543,9 @@ std::vector<std::string> workerArguments(const HostOptions &o, const std::string
     args.insert(args.end(), {"--archive", folder, "--archive-worker"});
     if (o.withXlsx)
         args.emplace_back("--with-xlsx");
+    // The workers' workbooks get the panel's sheet; the period's PDF is the coordinator's.
+    if (o.withXlsx && o.withPanel)
+        args.emplace_back("--with-panel");
     if (o.situation)
         args.insert(args.end(), {"--situation", std::to_string(*o.situation)});
     const auto list = [&](const char *name, const std::vector<std::string> &values) {

@@ -2,6 +2,7 @@
 
 #include "process.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,6 +76,28 @@ TEST(PanelWorkbook, WithPanelAddsTheSheetWithItsTablesAndNativeCharts)
     runHost(plant, {"--xlsx", simples, "--line", "10", "--date", "06/05/2024"}, {}, &code);
     ASSERT_EQ(code, 0);
     EXPECT_FALSE(lerPlanilha(simples)["sheets"].toVariant().toStringList().contains("Painel"));
+}
+
+TEST(PanelArchive, AMonthWithPanelAddsThePeriodsPanelAndTheSheets)
+{
+    PanelPlant plant(QString::fromUtf8(kPanelRows));
+    const QString folder = plant.dir.filePath("arquivo");
+    int code = -1;
+    const QString output = runHost(plant,
+                                   {"--archive", folder, "--month", "2024-05", "--with-xlsx",
+                                    "--with-panel", "--workers", "1"},
+                                   {}, &code);
+    ASSERT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[painel] R10_painel_2024-05.pdf")) << output.toStdString();
+    const QString pdf = folder + "/2024-05/R10_painel_2024-05.pdf";
+    ASSERT_TRUE(QFile::exists(pdf)) << output.toStdString();
+    const QString text = runProcess("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.contains("01/05/2024 a 31/05/2024")) << text.toStdString();
+    // Line 10's 08/05 opening counts in the month: 13 half carcasses on lines 10 and 12.
+    EXPECT_TRUE(text.contains("13 meias carcaças lidas")) << text.toStdString();
+    const QJsonObject planilha = lerPlanilha(folder + "/2024-05/R10_2024-05-07_L12.xlsx");
+    EXPECT_TRUE(planilha["sheets"].toVariant().toStringList().contains("Painel"));
+    EXPECT_EQ(linha(planilha, "07/05/2024").mid(0, 3), (QStringList{"07/05/2024", "2", "2"}));
 }
 
 } // namespace
