@@ -12,6 +12,7 @@
 #include "panel/painel.h"
 #include "panel/painelpdf.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -40,6 +41,11 @@ Plant *plant(bool server)
     if (server && qEnvironmentVariableIsEmpty("R10_PG_CONNINFO"))
         return nullptr;
     static std::map<bool, std::unique_ptr<Plant>> plants;
+    if (plants.empty()) {
+        // The connections close while the application still exists: after it, their
+        // drivers' clean-up finds Qt gone.
+        qAddPostRoutine([] { plants.clear(); });
+    }
     auto &slot = plants[server];
     if (!slot) {
         hostdb::installEmbeddedServer();
