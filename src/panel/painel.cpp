@@ -252,58 +252,47 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     reports::writeClausulaIn(connection, reports::ChaveProcedencia, procedencia.values);
     reports::writeClausulaIn(connection, reports::ChaveIdade, idade.values);
 
-    const auto abrir = [&](db::Query &query, const char *texto) {
-        query.setSql(QString::fromUtf8(texto));
-        ligarParametros(query, pedido, camara, procedencia, idade);
-        query.open();
-    };
+    avisar(QStringLiteral("Lendo as meias carcaças do período..."));
+    db::Query q(connection);
+    q.setSql(QString::fromUtf8(sql::Leituras));
+    ligarParametros(q, pedido, camara, procedencia, idade);
+    q.open();
 
-    // The days' statement gives the period's total and the histogram as well: the same
-    // readings, summed over the days.
-    avisar(QStringLiteral("Lendo os dias..."));
+    avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
+    QMap<QDate, Acumulador> porDia;
+    Acumulador total;
+    QMap<int, qint64> porFaixa;
+    QMap<qint64, PainelCamara> camaras;
+    QMap<qint64, Acumulador> porCamara;
+    struct Grupo
     {
-        db::Query q(connection);
-        abrir(q, sql::PorDia);
-        QMap<QDate, Acumulador> porDia;
-        Acumulador total;
-        QMap<int, qint64> porFaixa;
-        for (q.first(); !q.eof(); q.next()) {
-            const QVariant ph = q.fieldByName(QStringLiteral("VALOR_PH")).value();
-            const qint64 n = q.fieldByName(QStringLiteral("QTDE")).asInteger();
-            porDia[q.fieldByName(QStringLiteral("DATA_ABATE")).asDate()].adicionar(ph, n);
+        PainelProdutor produtor;
+        Acumulador acumulador;
+    };
+    QMap<QString, Grupo> porProdutor;
+    const db::Field &tabela = q.fieldByName(QStringLiteral("TABELA"));
+    const db::Field &valorPh = q.fieldByName(QStringLiteral("VALOR_PH"));
+    const db::Field &quantidade = q.fieldByName(QStringLiteral("QTDE"));
+    for (q.first(); !q.eof(); q.next()) {
+        const QString qual = tabela.asString();
+        const QVariant ph = valorPh.isNull() ? QVariant() : QVariant(valorPh.asFloat());
+        const qint64 n = quantidade.asInteger();
+        if (qual == u'D') {
+            // The days' rows give the period's total and the histogram as well.
+            porDia[QDate::fromString(texto(q, "DIA"), QStringLiteral("dd/MM/yyyy"))].adicionar(ph,
+                                                                                               n);
             total.adicionar(ph, n);
             if (!ph.isNull())
                 porFaixa[centesimos(ph.toDouble()) / kFaixaCentesimos] += n;
-        }
-        painel.total = total.medidas(limites);
-        if (painel.total.lidas == 0)
-            throw reports::R10Error(
-                reports::ErrorKind::NoData,
-                QStringLiteral("Nenhuma meia carcaça lida de %1 a %2 nas linhas e com os filtros "
-                               "informados.")
-                    .arg(dataTexto(pedido.inicio), dataTexto(pedido.fim)));
-        for (auto it = porDia.cbegin(); it != porDia.cend(); ++it)
-            painel.dias.append({it.key(), it.value().medidas(limites)});
-        if (!porFaixa.isEmpty()) {
-            for (int f = porFaixa.firstKey(); f <= porFaixa.lastKey(); ++f)
-                painel.histograma.append({f * kFaixaCentesimos / 100.0, porFaixa.value(f)});
-        }
-    }
-
-    avisar(QStringLiteral("Lendo os produtores..."));
-    {
-        db::Query q(connection);
-        abrir(q, sql::PorProdutor);
-        struct Grupo
-        {
-            PainelProdutor produtor;
-            Acumulador acumulador;
-        };
-        QMap<QString, Grupo> grupos;
-        for (q.first(); !q.eof(); q.next()) {
+        } else if (qual == u'C') {
+            const qint64 codigo = q.fieldByName(QStringLiteral("CODIGO_CAMARA")).asInteger();
+            camaras[codigo].codigo = codigo;
+            camaras[codigo].descricao = texto(q, "DESCRICAO");
+            porCamara[codigo].adicionar(ph, n);
+        } else {
             const QString chave =
                 texto(q, "ID_PECUARISTA") + u'|' + texto(q, "ID_PROPRIEDADE_RURAL");
-            Grupo &g = grupos[chave];
+            Grupo &g = porProdutor[chave];
             if (g.produtor.nome.isEmpty()) {
                 g.produtor.nome = texto(q, "NOME_PECUARISTA");
                 if (g.produtor.nome.isEmpty())
@@ -316,47 +305,43 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
                 g.produtor.municipio =
                     uf.isEmpty() ? municipio : (municipio.isEmpty() ? uf : municipio + u'/' + uf);
             }
-            g.acumulador.adicionar(q.fieldByName(QStringLiteral("VALOR_PH")).value(),
-                                   q.fieldByName(QStringLiteral("QTDE")).asInteger());
+            g.acumulador.adicionar(ph, n);
         }
-        for (const Grupo &g : std::as_const(grupos)) {
-            PainelProdutor p = g.produtor;
-            p.medidas = g.acumulador.medidas(limites);
-            painel.produtores.append(p);
-        }
-        // Highest share first; among equal shares the larger count, which says more.
-        std::stable_sort(painel.produtores.begin(), painel.produtores.end(),
-                         [](const PainelProdutor &a, const PainelProdutor &b) {
-                             const double pa =
-                                 std::isnan(a.medidas.parte1()) ? -1 : a.medidas.parte1();
-                             const double pb =
-                                 std::isnan(b.medidas.parte1()) ? -1 : b.medidas.parte1();
-                             if (pa != pb)
-                                 return pa > pb;
-                             if (a.medidas.comPh != b.medidas.comPh)
-                                 return a.medidas.comPh > b.medidas.comPh;
-                             return QString::localeAwareCompare(a.nome, b.nome) < 0;
-                         });
     }
 
-    avisar(QStringLiteral("Lendo as câmaras..."));
-    {
-        db::Query q(connection);
-        abrir(q, sql::PorCamara);
-        QMap<qint64, PainelCamara> porCodigo;
-        QMap<qint64, Acumulador> acumuladores;
-        for (q.first(); !q.eof(); q.next()) {
-            const qint64 codigo = q.fieldByName(QStringLiteral("CODIGO_CAMARA")).asInteger();
-            porCodigo[codigo].codigo = codigo;
-            porCodigo[codigo].descricao = texto(q, "DESCRICAO");
-            acumuladores[codigo].adicionar(q.fieldByName(QStringLiteral("VALOR_PH")).value(),
-                                           q.fieldByName(QStringLiteral("QTDE")).asInteger());
-        }
-        for (auto it = porCodigo.begin(); it != porCodigo.end(); ++it) {
-            it->medidas = acumuladores.value(it.key()).medidas(limites);
-            painel.camaras.append(*it);
-        }
+    painel.total = total.medidas(limites);
+    if (painel.total.lidas == 0)
+        throw reports::R10Error(
+            reports::ErrorKind::NoData,
+            QStringLiteral("Nenhuma meia carcaça lida de %1 a %2 nas linhas e com os filtros "
+                           "informados.")
+                .arg(dataTexto(pedido.inicio), dataTexto(pedido.fim)));
+    for (auto it = porDia.cbegin(); it != porDia.cend(); ++it)
+        painel.dias.append({it.key(), it.value().medidas(limites)});
+    if (!porFaixa.isEmpty()) {
+        for (int f = porFaixa.firstKey(); f <= porFaixa.lastKey(); ++f)
+            painel.histograma.append({f * kFaixaCentesimos / 100.0, porFaixa.value(f)});
     }
+    for (auto it = camaras.begin(); it != camaras.end(); ++it) {
+        it->medidas = porCamara.value(it.key()).medidas(limites);
+        painel.camaras.append(*it);
+    }
+    for (const Grupo &g : std::as_const(porProdutor)) {
+        PainelProdutor p = g.produtor;
+        p.medidas = g.acumulador.medidas(limites);
+        painel.produtores.append(p);
+    }
+    // Highest share first; among equal shares the larger count, which says more.
+    std::stable_sort(painel.produtores.begin(), painel.produtores.end(),
+                     [](const PainelProdutor &a, const PainelProdutor &b) {
+                         const double pa = std::isnan(a.medidas.parte1()) ? -1 : a.medidas.parte1();
+                         const double pb = std::isnan(b.medidas.parte1()) ? -1 : b.medidas.parte1();
+                         if (pa != pb)
+                             return pa > pb;
+                         if (a.medidas.comPh != b.medidas.comPh)
+                             return a.medidas.comPh > b.medidas.comPh;
+                         return QString::localeAwareCompare(a.nome, b.nome) < 0;
+                     });
 
     db::Query usuario(connection);
     usuario.setSql(QStringLiteral("SELECT TRIM(USER) USUARIO, SYSDATE AGORA FROM DUAL"));

@@ -35,30 +35,42 @@ namespace panel::sql {
     "   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN "       \
     "WHERE CHAVE = 6))) OR (:FILTRARIDADE = 0))\n"
 
-const char *const PorDia =
-    "SELECT /*PRG#8431*/ H.DATA_ABATE, HI.VALOR_PH, COUNT(*) QTDE\n" R10_PAINEL_LEITURAS
-    "\n" R10_PAINEL_CONDICOES " GROUP BY H.DATA_ABATE, HI.VALOR_PH\n"
-    " ORDER BY H.DATA_ABATE";
-
-// The producer is the purchase order's: a lot without one, or an order without a
-// producer or a property, still counts, under a group of its own.
-const char *const PorProdutor =
-    "SELECT /*PRG#8431*/ OC.ID_PECUARISTA, PE.NOME NOME_PECUARISTA, OC.ID_PROPRIEDADE_RURAL,\n"
-    "       PR.NOME NOME_PROPRIEDADE, PR.MUNICIPIO, PR.UF, HI.VALOR_PH, COUNT(*) "
-    "QTDE\n" R10_PAINEL_LEITURAS ",\n"
+// The day goes out as text: its type would not survive the union on every backend. The
+// columns a branch has no value for hold nulls of the column's type (NULLIF): a bare NULL
+// has none, and a server matches the branches' columns one pair of branches at a time.
+const char *const Leituras =
+    "WITH /*PRG#8431*/ LEITURAS AS (\n"
+    "SELECT H.DATA_ABATE, C.CODIGO_CAMARA, C.DESCRICAO, LO.ID_ORDEM_COMPRA_GADO,\n"
+    "       HI.VALOR_PH\n" R10_PAINEL_LEITURAS "\n" R10_PAINEL_CONDICOES ")\n"
+    "SELECT 'D' TABELA, TO_CHAR(DATA_ABATE, 'DD/MM/YYYY') DIA, NULLIF(0, 0) CODIGO_CAMARA,\n"
+    "       NULLIF('-', '-') DESCRICAO, NULLIF(0, 0) ID_PECUARISTA,\n"
+    "       NULLIF('-', '-') NOME_PECUARISTA, NULLIF(0, 0) ID_PROPRIEDADE_RURAL,\n"
+    "       NULLIF('-', '-') NOME_PROPRIEDADE, NULLIF('-', '-') MUNICIPIO, NULLIF('-', '-') UF,\n"
+    "       VALOR_PH, COUNT(*) QTDE\n"
+    "  FROM LEITURAS\n"
+    " GROUP BY DATA_ABATE, VALOR_PH\n"
+    "UNION ALL\n"
+    "SELECT 'C', NULLIF('-', '-'), CODIGO_CAMARA, DESCRICAO, NULLIF(0, 0), NULLIF('-', '-'),\n"
+    "       NULLIF(0, 0), NULLIF('-', '-'), NULLIF('-', '-'), NULLIF('-', '-'), VALOR_PH, "
+    "COUNT(*)\n"
+    "  FROM LEITURAS\n"
+    " GROUP BY CODIGO_CAMARA, DESCRICAO, VALOR_PH\n"
+    "UNION ALL\n"
+    // The producer is the purchase order's: a lot without one, or an order without a
+    // producer or a property, still counts, under a group of its own.
+    "SELECT 'P', NULLIF('-', '-'), NULLIF(0, 0), NULLIF('-', '-'), OC.ID_PECUARISTA, PE.NOME,\n"
+    "       OC.ID_PROPRIEDADE_RURAL, PR.NOME, PR.MUNICIPIO, PR.UF, G.VALOR_PH, SUM(G.QTDE)\n"
+    "  FROM (SELECT ID_ORDEM_COMPRA_GADO, VALOR_PH, COUNT(*) QTDE\n"
+    "          FROM LEITURAS\n"
+    "         GROUP BY ID_ORDEM_COMPRA_GADO, VALOR_PH) G,\n"
     "       KORVA_PEC.ORDEM_COMPRA_GADO OC,\n"
     "       KORVA_PEC.PECUARISTA PE,\n"
-    "       KORVA_PEC.PROPRIEDADE_RURAL PR\n" R10_PAINEL_CONDICOES
-    "   AND OC.ID_ORDEM_COMPRA_GADO (+) = LO.ID_ORDEM_COMPRA_GADO\n"
+    "       KORVA_PEC.PROPRIEDADE_RURAL PR\n"
+    " WHERE OC.ID_ORDEM_COMPRA_GADO (+) = G.ID_ORDEM_COMPRA_GADO\n"
     "   AND PE.ID_PECUARISTA (+) = OC.ID_PECUARISTA\n"
     "   AND PR.ID_PROPRIEDADE_RURAL (+) = OC.ID_PROPRIEDADE_RURAL\n"
-    " GROUP BY OC.ID_PECUARISTA, PE.NOME, OC.ID_PROPRIEDADE_RURAL, PR.NOME, PR.MUNICIPIO, "
-    "PR.UF, HI.VALOR_PH";
-
-const char *const PorCamara = "SELECT /*PRG#8431*/ C.CODIGO_CAMARA, C.DESCRICAO, HI.VALOR_PH, "
-                              "COUNT(*) QTDE\n" R10_PAINEL_LEITURAS "\n" R10_PAINEL_CONDICOES
-                              " GROUP BY C.CODIGO_CAMARA, C.DESCRICAO, HI.VALOR_PH\n"
-                              " ORDER BY C.CODIGO_CAMARA";
+    " GROUP BY OC.ID_PECUARISTA, PE.NOME, OC.ID_PROPRIEDADE_RURAL, PR.NOME, PR.MUNICIPIO, PR.UF,\n"
+    "          G.VALOR_PH";
 
 #undef R10_PAINEL_LEITURAS
 #undef R10_PAINEL_CONDICOES
