@@ -126,8 +126,8 @@ void validarPeriodo(const QDate &inicio, const QDate &fim);
 
 /// Reads the panel on the connection's session: the lines must be among those the user
 /// may use (as report R10 offers them), the lists are written into the list-filter table
-/// as R10 writes them, then one statement per table. `progresso` (may be empty) is told
-/// what is being read. Throws reports::R10Error (BadRequest for a wrong value, NoData
+/// as R10 writes them, then one statement counts every table. `progresso` (may be empty)
+/// is told what is being read. Throws reports::R10Error (BadRequest for a wrong value, NoData
 /// when nothing was read) with the message for the user; database errors propagate.
 Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
                  const PainelLimites &limites,
