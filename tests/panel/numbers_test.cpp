@@ -55,20 +55,9 @@ void confere(const Medidas &m, const Esperado &e, const QString &onde)
     EXPECT_NEAR(m.mediana, e.mediana, 1e-9);
 }
 
-class PanelNumbers : public ::testing::Test
+class PanelNumbers : public HandMadePlantSuite
 {
-protected:
-    static void SetUpTestSuite() { s_plant = new PanelPlant(QString::fromUtf8(kPanelRows)); }
-    static void TearDownTestSuite()
-    {
-        delete s_plant;
-        s_plant = nullptr;
-    }
-    void SetUp() override { Global_Library = s_plant->library.get(); }
-
-    static PanelPlant *s_plant;
 };
-PanelPlant *PanelNumbers::s_plant = nullptr;
 
 TEST_F(PanelNumbers, DaysChambersAndHistogramCountWhatReportR10Counts)
 {

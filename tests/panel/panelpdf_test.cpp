@@ -40,18 +40,9 @@ PanelRun runPanel(PanelPlant &plant, const QString &pdf, const QStringList &opti
     return run;
 }
 
-class PanelPdf : public ::testing::Test
+class PanelPdf : public HandMadePlantSuite
 {
-protected:
-    static void SetUpTestSuite() { s_plant = new PanelPlant(QString::fromUtf8(kPanelRows)); }
-    static void TearDownTestSuite()
-    {
-        delete s_plant;
-        s_plant = nullptr;
-    }
-    static PanelPlant *s_plant;
 };
-PanelPlant *PanelPdf::s_plant = nullptr;
 
 TEST_F(PanelPdf, TheTablesHeadingsAndFooterReadBack)
 {

@@ -138,3 +138,21 @@ QString runHost(PanelPlant &plant, const QStringList &args, const QByteArray &pa
     return runProcess(QStringLiteral(R10HOST_PATH), QStringList{"--params", params} + args,
                       exitCode, env);
 }
+
+PanelPlant *HandMadePlantSuite::s_plant = nullptr;
+
+void HandMadePlantSuite::SetUpTestSuite()
+{
+    s_plant = new PanelPlant(QString::fromUtf8(kPanelRows));
+}
+
+void HandMadePlantSuite::TearDownTestSuite()
+{
+    delete s_plant;
+    s_plant = nullptr;
+}
+
+void HandMadePlantSuite::SetUp()
+{
+    Global_Library = s_plant->library.get();
+}

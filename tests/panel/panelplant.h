@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 
 class TGlobal_Library;
@@ -30,6 +31,18 @@ private:
 /// settings' [painel] section is `painel`), without a display; returns what it printed.
 QString runHost(PanelPlant &plant, const QStringList &args, const QByteArray &painel,
                 int *exitCode);
+
+/// A test suite on the hand-made plant (kPanelRows), made once for the suite; each test
+/// runs with the plant's data module as the module's.
+class HandMadePlantSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static PanelPlant *s_plant;
+};
 
 /// Hand-made edge cases on 06 and 07/05/2024 (see panelplant.cpp for every row).
 extern const char *const kPanelRows;
