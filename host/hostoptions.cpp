@@ -125,6 +125,14 @@ std::string storeCopies(HostOptions &o, const std::string &v)
     return storeCount(o.copies, "--copies", v, 99);
 }
 
+std::string storePanel(HostOptions &o, const std::string &v)
+{
+    if (v.empty())
+        return "--panel precisa de um nome de arquivo";
+    o.panelFile = v;
+    return {};
+}
+
 std::string storeArchive(HostOptions &o, const std::string &v)
 {
     if (v.empty())
@@ -156,6 +164,12 @@ std::string storeMonth(HostOptions &o, const std::string &v)
 std::string storeWithXlsx(HostOptions &o, const std::string &)
 {
     o.withXlsx = true;
+    return {};
+}
+
+std::string storeWithPanel(HostOptions &o, const std::string &)
+{
+    o.withPanel = true;
     return {};
 }
 
@@ -260,21 +274,41 @@ std::string checkCombination(const HostOptions &o, const std::set<std::string> &
     const bool report = !o.pdfFile.empty() || !o.xlsxFile.empty() || o.print;
     if (archive && (report || o.window))
         return "--archive não se combina com --pdf, --xlsx, --print ou --window";
-    for (const char *name : {"--from", "--to", "--month", "--with-xlsx", "--workers", "--force"}) {
+    const bool panel = !o.panelFile.empty();
+    if (panel) {
+        if (report || archive || o.window)
+            return "--panel não se combina com --pdf, --xlsx, --print, --archive ou --window";
+        for (const char *name : {"--date", "--lot"}) {
+            if (given(seen, name))
+                return std::string(name) + " não vale com --panel (o painel usa --from e --to "
+                                           "e não filtra por lote)";
+        }
+        if (o.from.empty() || o.to.empty())
+            return "--panel precisa de --from e --to";
+    }
+    for (const char *name : {"--from", "--to"}) {
+        if (given(seen, name) && !archive && !panel)
+            return std::string(name) + " só vale com --archive ou --panel";
+    }
+    for (const char *name : {"--month", "--with-xlsx", "--workers", "--force"}) {
         if (given(seen, name) && !archive)
             return std::string(name) + " só vale com --archive";
     }
+    if (o.withPanel && o.xlsxFile.empty() && !archive)
+        return "--with-panel só vale com --xlsx ou --archive";
+    if (o.withPanel && given(seen, "--lot"))
+        return "--lot não vale com --with-panel (o painel não filtra por lote)";
     for (const char *name : {"--printer", "--copies"}) {
         if (given(seen, name) && !o.print)
             return std::string(name) + " só vale com --print";
     }
     for (const char *name :
          {"--line", "--date", "--situation", "--habilitation", "--lot", "--chamber", "--age"}) {
-        if (given(seen, name) && !report && !archive)
-            return std::string(name) + " só vale com --pdf, --xlsx, --print ou --archive";
+        if (given(seen, name) && !report && !archive && !panel)
+            return std::string(name) + " só vale com --pdf, --xlsx, --print, --archive ou --panel";
     }
-    if (o.lines.size() > 1 && !archive)
-        return "--line dada duas vezes (várias linhas são só para o --archive)";
+    if (o.lines.size() > 1 && !archive && !panel)
+        return "--line dada duas vezes (várias linhas são só para o --archive e o --panel)";
     if (archive && !o.archiveWorker) {
         if (given(seen, "--date"))
             return "--archive usa --from e --to (ou --month), não --date";
@@ -325,18 +359,28 @@ const std::vector<OptionSpec> &optionTable()
         {"--printer", "NAME", false, "impressora do --print (padrão: a impressora padrão)",
          storePrinter},
         {"--copies", "N", false, "cópias do --print (padrão: 1)", storeCopies},
+        {"--panel", "FILE", false,
+         "grava o painel de pH do período (--from, --to; até 366 dias) em PDF no arquivo FILE: "
+         "por dia, produtor e câmara, com gráficos; --line várias vezes, --situation, "
+         "--habilitation, --chamber e --age filtram",
+         storePanel},
         {"--archive", "DIR", false,
          "arquiva cada linha e dia do período em PDF/A na pasta DIR, com o índice "
          "R10_indice.csv",
          storeArchive},
-        {"--from", "dd/mm/aaaa", false, "primeiro dia do --archive", storeFrom},
-        {"--to", "dd/mm/aaaa", false, "último dia do --archive", storeTo},
+        {"--from", "dd/mm/aaaa", false, "primeiro dia do --archive ou do --panel", storeFrom},
+        {"--to", "dd/mm/aaaa", false, "último dia do --archive ou do --panel", storeTo},
         {"--month", "previous|aaaa-mm", false,
          "o período do --archive é esse mês inteiro (previous: o mês anterior ao de hoje), "
          "na pasta DIR/aaaa-mm",
          storeMonth},
         {"--with-xlsx", nullptr, false, "o --archive grava também a planilha de cada relatório",
          storeWithXlsx},
+        {"--with-panel", nullptr, false,
+         "o --xlsx grava também a folha \"Painel\": o painel de pH da linha e do dia, com "
+         "gráficos; o --archive grava o painel do período em R10_painel_<período>.pdf (e a "
+         "folha em cada planilha do --with-xlsx)",
+         storeWithPanel},
         {"--force", nullptr, false,
          "o --archive refaz uma pasta arquivada com outros filtros (sem ele, recusa)", storeForce},
         {"--workers", "N", false, "processos de trabalho do --archive (padrão: 2)", storeWorkers},
@@ -411,7 +455,7 @@ std::string usage()
         "Uso: r10host --params FILE [opções]\n\n"
         "Carrega o módulo do relatório R10, conecta-o ao banco com os parâmetros de FILE e\n"
         "chama as suas exportações na ordem do sistema: grava o relatório em PDF, em\n"
-        "planilha, imprime-o, arquiva um período ou abre a janela.\n\n"
+        "planilha, imprime-o, arquiva um período, grava o painel de pH ou abre a janela.\n\n"
         "Opções:\n";
     for (const OptionSpec &s : optionTable()) {
         std::string left = std::string("  ") + s.name;
@@ -499,6 +543,9 @@ std::vector<std::string> workerArguments(const HostOptions &o, const std::string
     args.insert(args.end(), {"--archive", folder, "--archive-worker"});
     if (o.withXlsx)
         args.emplace_back("--with-xlsx");
+    // The workers' workbooks get the panel's sheet; the period's PDF is the coordinator's.
+    if (o.withXlsx && o.withPanel)
+        args.emplace_back("--with-panel");
     if (o.situation)
         args.insert(args.end(), {"--situation", std::to_string(*o.situation)});
     const auto list = [&](const char *name, const std::vector<std::string> &values) {

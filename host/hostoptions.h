@@ -16,7 +16,7 @@ struct HostOptions
     bool help = false;
     bool version = false; ///< --version
     bool quiet = false;   ///< --quiet: nothing on standard output or progress on success
-    bool window = false; ///< --window: open report R10 in its window (modal)
+    bool window = false;  ///< --window: open report R10 in its window (modal)
     // Report R10 written as PDF without a window.
     std::string pdfFile;                    ///< --pdf FILE
     std::optional<double> line;             ///< --line ID (default: the first line offered)
@@ -32,12 +32,15 @@ struct HostOptions
     bool print = false;   ///< --print
     std::string printer;  ///< --printer NAME (default: the default printer)
     int copies = 1;       ///< --copies N
+    // The pH panel of a period as PDF (--from, --to, --line ..., the filters).
+    std::string panelFile; ///< --panel FILE
     // The month archive.
     std::string archiveDir;     ///< --archive DIR
     std::string from;           ///< --from dd/mm/yyyy
     std::string to;             ///< --to dd/mm/yyyy
     std::string month;          ///< --month previous|yyyy-mm (instead of --from/--to)
     bool withXlsx = false;      ///< --with-xlsx
+    bool withPanel = false;     ///< --with-panel: the workbook's "Painel" sheet
     bool force = false;         ///< --force: redo a folder archived with other filters
     int workers = 2;            ///< --workers N
     bool archiveWorker = false; ///< --archive-worker: a worker of an --archive run

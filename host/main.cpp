@@ -36,6 +36,7 @@ struct ModuleExports
     Ex_R10GerarPlanilhaProc workbook = nullptr;
     Ex_R10ImprimirProc print = nullptr;
     Ex_R10ArquivarProc archive = nullptr;
+    Ex_R10GerarPainelProc panel = nullptr;
 };
 
 // Set by Ctrl+C or a stop request (SIGTERM, as systemd sends) during an archive run: no
@@ -88,6 +89,7 @@ BatchRequest::BatchRequest(const host::HostOptions &options, const std::string &
     request.chamberCount = chambers.size();
     request.ages = ages.data();
     request.ageCount = ages.size();
+    request.withPanel = options.withPanel ? 1 : 0;
 }
 
 // The report as PDF through the module's batch export; success only on its word.
@@ -140,6 +142,30 @@ host::ExitCode printReport(Ex_R10ImprimirProc print, const host::HostOptions &op
     if (!options.quiet)
         std::cout << "r10host: relatório impresso: " << pages << " páginas, " << options.copies
                   << " cópia(s), aceito pelo serviço de impressão\n";
+    return host::ExitDone;
+}
+
+host::ExitCode writePanel(Ex_R10GerarPainelProc generate, const host::HostOptions &options)
+{
+    const BatchRequest batch(options, std::string());
+    R10PanelRequest request{};
+    request.structSize = sizeof request;
+    request.filters = &batch.request;
+    request.outputPath = options.panelFile.c_str();
+    request.from = options.from.c_str();
+    request.to = options.to.c_str();
+    request.lines = options.lines.data();
+    request.lineCount = options.lines.size();
+    char message[2048] = "";
+    int pages = 0;
+    const int status = generate(&request, &pages, message, sizeof message);
+    if (status != R10_PDF_OK) {
+        std::cerr << "r10host: painel não gravado (status " << status << "): " << message << "\n";
+        return host::exitCodeForStatus(status);
+    }
+    if (!options.quiet)
+        std::cout << "r10host: painel gravado em " << options.panelFile << " (" << pages
+                  << " páginas)\n";
     return host::ExitDone;
 }
 
@@ -408,6 +434,9 @@ int main(int argc, char **argv)
     if (options->print)
         run("Ex_R10Imprimir", exports.print,
             [&](auto proc) { return printReport(proc, *options); });
+    if (!options->panelFile.empty())
+        run("Ex_R10GerarPainel", exports.panel,
+            [&](auto proc) { return writePanel(proc, *options); });
     if (!options->archiveDir.empty())
         run("Ex_R10Arquivar", exports.archive,
             [&](auto proc) { return runArchive(proc, *options); });

@@ -10,7 +10,7 @@ BUILD=(
   cmake ninja-build g++ pkg-config ccache help2man
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   libsqlite3-dev libssl-dev libpq-dev libqt6sql6-psql
-  libxlsxwriter-dev libcups2-dev
+  libxlsxwriter-dev libcups2-dev qt6-charts-dev
   fonts-liberation fonts-dejavu-core
 )
 SERVER=(postgresql-15)

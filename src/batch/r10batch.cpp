@@ -4,10 +4,15 @@
 #include "archive/workerprotocol.h"
 #include "batch/archivechecks.h"
 #include "batch/printservice.h"
+#include "data/globallibrary.h"
 #include "db/connection.h"
 #include "engine/pdfdevice.h"
 #include "engine/printerdevice.h"
+#include "panel/painel.h"
+#include "panel/painelpdf.h"
+#include "panel/painelplanilha.h"
 #include "reports/r10error.h"
+#include "reports/r10pdfrun.h"
 #include "reports/r10run.h"
 #include "reports/r10workbook.h"
 
@@ -15,6 +20,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <csignal>
+#include <memory>
 #include <stdexcept>
 
 namespace batch {
@@ -23,9 +29,12 @@ namespace {
 
 // Starts the report of a request; false when the line-day has no opening that passes
 // the filters (the one start failure that is not an error for the archive).
-bool startOrNoOpenings(reports::R10Run &run, const reports::R10PdfRequest &request)
+bool startOrNoOpenings(reports::R10Run &run, const reports::R10PdfRequest &request,
+                       reports::R10Selection *started = nullptr)
 {
     const reports::R10Selection selection = reports::selectionFromRequest(run.data(), request);
+    if (started)
+        *started = selection;
     try {
         run.start(selection);
     } catch (const reports::R10Error &e) {
@@ -55,6 +64,61 @@ int writeArchivedPdf(reports::R10Run &run, const QString &fileName)
     return device.write(run.report());
 }
 
+// The panel with a report's filters (its lots aside: the panel has no lot filter).
+panel::PainelPedido pedidoDoPainel(const reports::R10PdfRequest &filters, const QDate &from,
+                                   const QDate &to, const QVector<double> &lines)
+{
+    panel::PainelPedido pedido;
+    pedido.inicio = from;
+    pedido.fim = to;
+    pedido.linhas = lines;
+    pedido.situacao = filters.situacao.value_or(2);
+    pedido.habilitacoes = filters.habilitacoes;
+    pedido.camaras = filters.camaras;
+    pedido.idades = filters.idades;
+    return pedido;
+}
+
+// The panel, or none when it counts no half carcass.
+std::unique_ptr<panel::Painel> lerPainelOuNada(db::Connection &connection,
+                                               const panel::PainelPedido &pedido)
+{
+    try {
+        return std::make_unique<panel::Painel>(panel::lerPainel(
+            connection, pedido, panel::PainelLimites::fromSettings(Global_Library->settings())));
+    } catch (const reports::R10Error &e) {
+        if (e.kind() != reports::ErrorKind::NoData)
+            throw;
+    }
+    return nullptr;
+}
+
+// The workbook of a started report; with the panel, the "Painel" sheet of its line and
+// day (openings whose half carcasses all fall out of the panel's count: the sheet says so).
+int writeWorkbook(db::Connection &connection, const reports::R10Run &run,
+                  const reports::R10PdfRequest &request, const reports::R10Selection &selection,
+                  const QString &fileName)
+{
+    if (!request.comPainel)
+        return reports::R10Workbook::write(run.modelo(), fileName);
+    const std::unique_ptr<panel::Painel> painel = lerPainelOuNada(
+        connection, pedidoDoPainel(request, selection.dataAbate, selection.dataAbate,
+                                   {selection.idLinhaProducao}));
+    return reports::R10Workbook::write(run.modelo(), fileName, [&](lxw_workbook *book) {
+        panel::escreverAbaPainel(book, painel.get());
+    });
+}
+
+// "R10_painel_2024-05.pdf" for a whole month, else "R10_painel_2024-05-06_2024-05-11.pdf".
+QString nomePainel(const QDate &from, const QDate &to)
+{
+    if (from.day() == 1 && to == from.addMonths(1).addDays(-1))
+        return QStringLiteral("R10_painel_%1.pdf").arg(from.toString(QStringLiteral("yyyy-MM")));
+    return QStringLiteral("R10_painel_%1_%2.pdf")
+        .arg(from.toString(QStringLiteral("yyyy-MM-dd")),
+             to.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 } // namespace
 
 QString filtersText(const reports::R10PdfRequest &r)
@@ -79,7 +143,8 @@ LineDayFiles archiveLineDay(db::Connection &connection, const reports::R10PdfReq
     request.data = day.date.toString(QStringLiteral("dd/MM/yyyy"));
     reports::R10Run run(connection);
     LineDayFiles files;
-    if (!startOrNoOpenings(run, request)) {
+    reports::R10Selection selection;
+    if (!startOrNoOpenings(run, request, &selection)) {
         files.noOpenings = true;
         return files;
     }
@@ -88,8 +153,8 @@ LineDayFiles archiveLineDay(db::Connection &connection, const reports::R10PdfReq
         writeArchivedPdf(run, dir.filePath(archive::archiveFileName(day, QStringLiteral(".pdf"))));
     files.halfCarcasses = run.modelo().meiasCarcacas();
     if (withWorkbook) {
-        reports::R10Workbook::write(
-            run.modelo(), dir.filePath(archive::archiveFileName(day, QStringLiteral(".xlsx"))));
+        writeWorkbook(connection, run, request, selection,
+                      dir.filePath(archive::archiveFileName(day, QStringLiteral(".xlsx"))));
     }
     return files;
 }
@@ -180,7 +245,22 @@ archive::ArchiveSummary runArchive(db::Connection &connection, const ArchiveRequ
                      p.current.isEmpty() ? "iniciando" : qPrintable(p.current));
         std::fflush(progress);
     };
-    return archive::runArchive(job);
+    archive::ArchiveSummary summary = archive::runArchive(job);
+    // The period's panel, once every line-day is in: a run that stopped early leaves it
+    // for the run that completes the folder.
+    if (request.filters.comPainel && summary.complete() && summary.written + summary.kept > 0) {
+        const QVector<double> painelLinhas(lines.begin(), lines.end());
+        if (const auto painel = lerPainelOuNada(
+                connection, pedidoDoPainel(request.filters, from, to, painelLinhas))) {
+            const QString nome = nomePainel(from, to);
+            panel::escreverPainelPdf(*painel, QDir(request.folder).filePath(nome));
+            if (progress) {
+                std::fprintf(progress, "[painel] %s\n", qPrintable(nome));
+                std::fflush(progress);
+            }
+        }
+    }
+    return summary;
 }
 
 int writeR10Workbook(db::Connection &connection, const reports::R10PdfRequest &request)
@@ -188,8 +268,9 @@ int writeR10Workbook(db::Connection &connection, const reports::R10PdfRequest &r
     if (request.fileName.isEmpty())
         throw std::invalid_argument("Nenhum arquivo de saída informado.");
     reports::R10Run run(connection);
-    run.start(reports::selectionFromRequest(run.data(), request));
-    return reports::R10Workbook::write(run.modelo(), request.fileName);
+    const reports::R10Selection selection = reports::selectionFromRequest(run.data(), request);
+    run.start(selection);
+    return writeWorkbook(connection, run, request, selection, request.fileName);
 }
 
 int printR10(db::Connection &connection, const reports::R10PdfRequest &request,

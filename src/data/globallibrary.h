@@ -50,6 +50,8 @@ public:
     void SQLconectionThreadsAfterConnect(db::Connection &Sender);
     /// Makes `codigo_empresa` the current company of the open session.
     void SetEmpresa(double codigo_empresa);
+    /// The settings this data module was made with (never the secrets' place to show).
+    const data::ModuleSettings &settings() const { return m_settings; }
     /// Appends `msg` to the day's operation log (prefix `Nome`, or the default one).
     void SaveLog(const QString &msg, const QString &Nome);
 

@@ -91,6 +91,9 @@ ModuleSettings ModuleSettings::load(const QString &path)
     if (!driver.isEmpty())
         s.driver = driver;
     s.locale = readText(ini, QStringLiteral("format/locale")).trimmed();
+    s.painelLimite1 = readText(ini, QStringLiteral("painel/limite1")).trimmed();
+    s.painelLimite2 = readText(ini, QStringLiteral("painel/limite2")).trimmed();
+    s.painelMinimoLeituras = readText(ini, QStringLiteral("painel/minimo_leituras")).trimmed();
     return s;
 }
 

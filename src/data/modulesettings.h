@@ -18,6 +18,13 @@ struct ModuleSettings
     /// [format] locale ("pt_BR"): fixes the format of numbers and dates whatever the
     /// process's regional settings (a scheduled run has none); empty: those settings.
     QString locale;
+    // [painel] limite1, limite2, minimo_leituras: the pH panel's thresholds and the fewest
+    // readings a producer needs to enter its chart, as written in the file (empty: not
+    // set). The panel reads and checks them, so that a typing error there stops the
+    // panel with the key named and never the report.
+    QString painelLimite1;
+    QString painelLimite2;
+    QString painelMinimoLeituras;
     /// The file these settings were read from (empty when made in code), for messages.
     QString path;
 

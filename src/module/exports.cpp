@@ -5,6 +5,9 @@
 #include "db/connection.h"
 #include "module/connectionparams.h"
 #include "module/modulelifecycle.h"
+#include "panel/painel.h"
+#include "panel/painelbotao.h"
+#include "panel/painelpdf.h"
 #include "reports/r10error.h"
 #include "reports/r10pdfrun.h"
 #include "reports/r10run.h"
@@ -131,6 +134,7 @@ reports::R10PdfRequest requestFromHost(const R10PdfRequest &host, bool needsOutp
     request.lotes = textList(in.lots, in.lotCount, "lotes");
     request.camaras = textList(in.chambers, in.chamberCount, "câmaras");
     request.idades = textList(in.ages, in.ageCount, "idades");
+    request.comPainel = in.withPanel != 0;
     return request;
 }
 
@@ -214,6 +218,7 @@ BatchResult runBatch(const R10PdfRequest *hostRequest, bool needsOutput, Action 
 __attribute__((constructor)) void libraryLoaded()
 {
     module::lifecycle::load();
+    panel::instalarPainelNaJanelaR10();
 }
 
 __attribute__((destructor)) void libraryUnloaded()
@@ -366,6 +371,52 @@ R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
     }
     copyMessage(result.message, errorText, errorTextSize);
     return result.status;
+}
+
+R10_EXPORT int Ex_R10GerarPainel(const R10PanelRequest *request, int *pages, char *errorText,
+                                 size_t errorTextSize)
+{
+    static const R10PdfRequest noFilters = [] {
+        R10PdfRequest r{};
+        r.structSize = sizeof r;
+        return r;
+    }();
+    const BatchResult result = runBatch(
+        request && request->filters ? request->filters : &noFilters, false,
+        [&](db::Connection &connection, const reports::R10PdfRequest &filters) {
+            if (!request)
+                throw std::invalid_argument("Ex_R10GerarPainel: pedido nulo");
+            const R10PanelRequest in =
+                sizedRequest(*request, sizeof(R10PanelRequest), "Ex_R10GerarPainel");
+            if (!in.outputPath || !*in.outputPath)
+                throw std::invalid_argument("Ex_R10GerarPainel: nenhum arquivo de saída informado");
+            if (!filters.lotes.isEmpty())
+                throw std::invalid_argument("O painel de pH não filtra por lote.");
+            panel::PainelPedido pedido;
+            const auto dataDe = [](const char *text, const char *what) {
+                const QString given = QString::fromUtf8(text ? text : "");
+                const QDate date = QDate::fromString(given, QStringLiteral("dd/MM/yyyy"));
+                if (!given.isEmpty() && !date.isValid())
+                    throw std::invalid_argument(
+                        QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa) para a %2.")
+                            .arg(given, QString::fromUtf8(what))
+                            .toStdString());
+                return date;
+            };
+            pedido.inicio = dataDe(in.from, "data inicial");
+            pedido.fim = dataDe(in.to, "data final");
+            for (size_t i = 0; i < in.lineCount && in.lines; ++i)
+                pedido.linhas << in.lines[i];
+            pedido.situacao = filters.situacao.value_or(2);
+            pedido.habilitacoes = filters.habilitacoes;
+            pedido.camaras = filters.camaras;
+            pedido.idades = filters.idades;
+            const panel::PainelLimites limites =
+                panel::PainelLimites::fromSettings(Global_Library->settings());
+            const panel::Painel painel = panel::lerPainel(connection, pedido, limites);
+            return panel::escreverPainelPdf(painel, QString::fromUtf8(in.outputPath));
+        });
+    return handBack(result, pages, errorText, errorTextSize);
 }
 
 } // extern "C"

@@ -81,6 +81,9 @@ typedef struct R10PdfRequest {
     size_t chamberCount;
     const char *const *ages;          /* age-class ids */
     size_t ageCount;
+    int withPanel; /* non-zero: the workbook (Ex_R10GerarPlanilha) gets a "Painel" sheet,
+                      the pH panel of its line and day with native charts; an archive
+                      (Ex_R10Arquivar) adds the panel of its period as R10_painel_*.pdf */
 } R10PdfRequest;
 
 /// What Ex_R10GerarPdf returns.
@@ -166,6 +169,28 @@ typedef struct R10ArchiveRequest {
 R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
                               size_t errorTextSize);
 
+/// The pH panel of a period: half carcasses read per day, producer and chamber, with the
+/// shares at or above the two thresholds of the settings ([painel] limite1, limite2),
+/// written as an A4 landscape PDF with its charts into outputPath, complete or untouched.
+typedef struct R10PanelRequest {
+    size_t structSize;            /* sizeof(R10PanelRequest), as in R10PdfRequest */
+    const R10PdfRequest *filters; /* situation, habilitation, chamber and age lists, and
+                                     connectionParams; its outputPath, line and date are not
+                                     read, and it may hold no lots (the panel has no lot
+                                     filter). NULL: no filter */
+    const char *outputPath;       /* the PDF file to write (required) */
+    const char *from;             /* first slaughter date, "dd/mm/yyyy" */
+    const char *to;               /* last slaughter date, "dd/mm/yyyy"; at most 366 days */
+    const double *lines;          /* production line ids; none: every line the user may use */
+    size_t lineCount;
+} R10PanelRequest;
+
+/// Writes the panel the request asks for. Returns an R10PdfStatus: R10_PDF_BAD_REQUEST for
+/// a wrong period or a line the user may not use, R10_PDF_NOTHING_TO_REPORT when no half
+/// carcass was read; `pages` (may be NULL) receives the pages written.
+R10_EXPORT int Ex_R10GerarPainel(const R10PanelRequest *request, int *pages, char *errorText,
+                                 size_t errorTextSize);
+
 typedef void(R10_REGISTER_CALL *DBSyncXEProc)(void *, void *, const char *);
 typedef void(R10_STDCALL *SetEmpresaProc)(double);
 typedef void (*LibExitProc)(void);
@@ -174,6 +199,7 @@ typedef int (*Ex_R10GerarPdfProc)(const R10PdfRequest *, int *, char *, size_t);
 typedef int (*Ex_R10GerarPlanilhaProc)(const R10PdfRequest *, int *, char *, size_t);
 typedef int (*Ex_R10ImprimirProc)(const R10PdfRequest *, const char *, int, int *, char *, size_t);
 typedef int (*Ex_R10ArquivarProc)(const R10ArchiveRequest *, char *, size_t);
+typedef int (*Ex_R10GerarPainelProc)(const R10PanelRequest *, int *, char *, size_t);
 
 #ifdef __cplusplus
 }

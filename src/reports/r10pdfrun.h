@@ -25,6 +25,7 @@ struct R10PdfRequest
     QStringList lotes;
     QStringList camaras;
     QStringList idades;
+    bool comPainel = false; ///< the workbook gets the pH panel's sheet; an archive its PDF
 };
 
 /// The batch producer of a selection: the line as the window's lookup offers it (the

@@ -117,6 +117,8 @@ public:
         m_output.commit();
     }
 
+    lxw_workbook *book() const { return m_book; }
+
     engine::OutputError failure(const QString &reason) const
     {
         return engine::OutputError(engine::OutputFile::failureMessage(m_output.fileName(), reason));
@@ -209,7 +211,8 @@ private:
 
 } // namespace
 
-int R10Workbook::write(const R10Modelo &modelo, const QString &fileName)
+int R10Workbook::write(const R10Modelo &modelo, const QString &fileName,
+                       const std::function<void(lxw_workbook *)> &moreSheets)
 {
     Workbook book(fileName);
     const QStringList openingHeader{QStringLiteral("Data do Abate"),
@@ -260,6 +263,8 @@ int R10Workbook::write(const R10Modelo &modelo, const QString &fileName)
     }
     legend.finish();
 
+    if (moreSheets)
+        moreSheets(book.book());
     const int rows = items.rows();
     book.commit();
     return rows;

@@ -3,6 +3,9 @@
 #include "reports/r10model.h"
 
 #include <QString>
+#include <functional>
+
+struct lxw_workbook;
 
 namespace reports {
 
@@ -23,7 +26,10 @@ public:
     /// (engine::OutputFile): complete or not at all, a device in place. Returns the
     /// number of half-carcass rows; throws engine::OutputError when the file cannot be
     /// written.
-    static int write(const R10Modelo &modelo, const QString &fileName);
+    /// `moreSheets`, when given, adds sheets of its own after the report's, before the
+    /// workbook is closed (the pH panel's).
+    static int write(const R10Modelo &modelo, const QString &fileName,
+                     const std::function<void(lxw_workbook *)> &moreSheets = {});
 };
 
 } // namespace reports

@@ -105,6 +105,13 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
                       QStringLiteral("Gravar as linhas do relatório em uma planilha (XLSX)"));
     connect(B_Planilha, &QToolButton::clicked, this,
             [this] { forms::runHandler(this, [this] { B_PlanilhaClick(); }); });
+    if (AbrirPainel) {
+        B_Painel = addToolButton(QStringLiteral("B_Painel"), QStringLiteral("&Painel"),
+                                 QStringLiteral("Painel de pH dos últimos 30 dias: por dia, "
+                                                "produtor e câmara, com gráficos"));
+        connect(B_Painel, &QToolButton::clicked, this,
+                [this] { forms::runHandler(this, [this] { B_PainelClick(); }); });
+    }
 
     QWidget *client = clientArea();
     auto *grid = new QGridLayout(client);
@@ -458,6 +465,14 @@ void TF_RMapaRegistroPHV10::IniciarRelatorio()
     reports::R10Run &relatorio = run();
     relatorio.start(Selecao());
     Filtros = relatorio.filtros();
+}
+
+std::function<void(TF_RMapaRegistroPHV10 &)> TF_RMapaRegistroPHV10::AbrirPainel;
+
+void TF_RMapaRegistroPHV10::B_PainelClick()
+{
+    if (AbrirPainel)
+        AbrirPainel(*this);
 }
 
 void TF_RMapaRegistroPHV10::B_PlanilhaClick()

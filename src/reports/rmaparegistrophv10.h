@@ -6,6 +6,7 @@
 #include "reports/r10run.h"
 
 #include <QComboBox>
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -103,6 +104,14 @@ public:
     /// in a save dialog, through the same code as the batch export.
     QToolButton *B_Planilha = nullptr;
     void B_PlanilhaClick();
+
+    /// "&Painel": the pH panel of the chosen line with the window's situation and lists
+    /// over the 30 days up to the date field's day (today when empty), in a window of its
+    /// own. The panel lives in a library above this one, which installs the opener in
+    /// AbrirPainel; without an opener the button is not shown.
+    QToolButton *B_Painel = nullptr;
+    static std::function<void(TF_RMapaRegistroPHV10 &)> AbrirPainel;
+    void B_PainelClick();
 
     /// Report start up to the preview: the controls' selection through
     /// reports::R10Run::start(); throws with the message for the user when a value is

@@ -100,7 +100,7 @@ TEST(ModuleSymbols, OnlyTheHostContractAndTheBatchExportAreExported)
     const std::set<std::string> contract = {"DBSyncXE",       "SetEmpresa",          "LibExit",
                                             "Ex_F_RMapaRegistroPHV10", "Ex_R10GerarPdf",
                                             "Ex_R10GerarPlanilha",     "Ex_R10Imprimir",
-                                            "Ex_R10Arquivar"};
+                                            "Ex_R10Arquivar",          "Ex_R10GerarPainel"};
     std::set<std::string> defined;
     for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.simplified().split(' ');

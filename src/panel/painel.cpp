@@ -1,0 +1,354 @@
+#include "panel/painel.h"
+
+#include "data/modulesettings.h"
+#include "db/query.h"
+#include "panel/painelqueries.h"
+#include "reports/filterlist.h"
+#include "reports/r10data.h"
+#include "reports/r10error.h"
+#include "reports/r10queries.h"
+#include "reports/r10run.h"
+
+#include <QMap>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace panel {
+
+namespace {
+
+QString dataTexto(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+int centesimos(double ph)
+{
+    return int(std::lround(ph * 100.0));
+}
+
+double lerNumero(const QString &texto, const QString &chave, const QString &arquivo)
+{
+    bool ok = false;
+    QString normal = texto;
+    normal.replace(u',', u'.');
+    const double valor = normal.toDouble(&ok);
+    if (!ok || !std::isfinite(valor) || valor <= 0 || valor > 14)
+        throw std::invalid_argument(
+            QStringLiteral("Configurações do módulo \"%1\": [painel] %2=%3 não é um pH entre 0 e "
+                           "14.")
+                .arg(arquivo, chave, texto)
+                .toStdString());
+    return valor;
+}
+
+reports::R10Error pedidoErrado(const QString &mensagem)
+{
+    return reports::R10Error(reports::ErrorKind::BadRequest, mensagem);
+}
+
+struct Linha
+{
+    double id = 0;
+    QString descricao;
+};
+
+// The lines the user may use, as report R10's line lookup offers them.
+QVector<Linha> linhasOferecidas(db::Connection &connection)
+{
+    reports::R10Data data(connection);
+    data.OpenLinhaProducao();
+    QVector<Linha> linhas;
+    db::Query &q = data.Q_LinhaProducao;
+    for (q.first(); !q.eof(); q.next())
+        linhas.append({q.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat(),
+                       q.fieldByName(QStringLiteral("DESCRICAO")).asString()});
+    return linhas;
+}
+
+void ligarParametros(db::Query &query, const PainelPedido &pedido,
+                     const reports::FilterList &camara, const reports::FilterList &procedencia,
+                     const reports::FilterList &idade)
+{
+    query.param(QStringLiteral("DATA_INICIAL")).setString(dataTexto(pedido.inicio));
+    query.param(QStringLiteral("DATA_FINAL")).setString(dataTexto(pedido.fim));
+    query.param(QStringLiteral("SITUACAO")).setInteger(pedido.situacao);
+    query.param(QStringLiteral("FILTRARCAMARA")).setInteger(camara.filtrar);
+    query.param(QStringLiteral("FILTRARPROCEDENCIA")).setInteger(procedencia.filtrar);
+    query.param(QStringLiteral("FILTRARIDADE")).setInteger(idade.filtrar);
+}
+
+QString texto(db::Query &q, const char *campo)
+{
+    const db::Field &f = q.fieldByName(QString::fromLatin1(campo));
+    return f.isNull() ? QString() : f.asString().trimmed();
+}
+
+} // namespace
+
+double Medidas::parte1() const
+{
+    return comPh > 0 ? double(acima1) / double(comPh) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double Medidas::parte2() const
+{
+    return comPh > 0 ? double(acima2) / double(comPh) : std::numeric_limits<double>::quiet_NaN();
+}
+
+PainelLimites PainelLimites::fromSettings(const data::ModuleSettings &settings)
+{
+    PainelLimites limites;
+    if (!settings.painelLimite1.isEmpty())
+        limites.limite1 =
+            lerNumero(settings.painelLimite1, QStringLiteral("limite1"), settings.path);
+    if (!settings.painelLimite2.isEmpty())
+        limites.limite2 =
+            lerNumero(settings.painelLimite2, QStringLiteral("limite2"), settings.path);
+    if (centesimos(limites.limite1) > centesimos(limites.limite2))
+        throw std::invalid_argument(
+            QStringLiteral("Configurações do módulo \"%1\": [painel] limite1 (%2) é maior que "
+                           "limite2 (%3).")
+                .arg(settings.path)
+                .arg(limites.limite1)
+                .arg(limites.limite2)
+                .toStdString());
+    if (!settings.painelMinimoLeituras.isEmpty()) {
+        bool ok = false;
+        const int n = settings.painelMinimoLeituras.toInt(&ok);
+        if (!ok || n < 1)
+            throw std::invalid_argument(
+                QStringLiteral("Configurações do módulo \"%1\": [painel] minimo_leituras=%2 não "
+                               "é um número inteiro positivo.")
+                    .arg(settings.path, settings.painelMinimoLeituras)
+                    .toStdString());
+        limites.minimoLeituras = n;
+    }
+    return limites;
+}
+
+void Acumulador::adicionar(const QVariant &valorPh, qint64 quantidade)
+{
+    if (valorPh.isNull() || !valorPh.isValid()) {
+        m_semPh += quantidade;
+        return;
+    }
+    m_valores.append({centesimos(valorPh.toDouble()), quantidade});
+}
+
+Medidas Acumulador::medidas(const PainelLimites &limites) const
+{
+    Medidas m;
+    QVector<QPair<int, qint64>> valores = m_valores;
+    std::sort(valores.begin(), valores.end());
+    const int limite1 = centesimos(limites.limite1);
+    const int limite2 = centesimos(limites.limite2);
+    qint64 soma = 0;
+    for (const auto &[ph, n] : std::as_const(valores)) {
+        m.comPh += n;
+        soma += qint64(ph) * n;
+        if (ph >= limite1)
+            m.acima1 += n;
+        if (ph >= limite2)
+            m.acima2 += n;
+    }
+    m.lidas = m.comPh + m_semPh;
+    if (m.comPh == 0)
+        return m;
+    m.media = double(soma) / double(m.comPh) / 100.0;
+    // The middle reading, or the mean of the two middle ones.
+    const auto nth = [&](qint64 k) {
+        qint64 visto = 0;
+        for (const auto &[ph, n] : std::as_const(valores)) {
+            visto += n;
+            if (k < visto)
+                return ph;
+        }
+        return valores.back().first;
+    };
+    const qint64 meio = m.comPh / 2;
+    m.mediana = (m.comPh % 2 == 1 ? nth(meio) : (nth(meio - 1) + nth(meio)) / 2.0) / 100.0;
+    return m;
+}
+
+QVector<PainelProdutor> Painel::produtoresDoGrafico(int maximo) const
+{
+    QVector<PainelProdutor> grafico;
+    for (const PainelProdutor &p : produtores) {
+        if (grafico.size() >= maximo)
+            break;
+        if (p.medidas.comPh >= limites.minimoLeituras)
+            grafico.append(p);
+    }
+    return grafico;
+}
+
+void validarPeriodo(const QDate &inicio, const QDate &fim)
+{
+    if (!inicio.isValid() || !fim.isValid())
+        throw std::invalid_argument("Informe o período do painel: a data inicial e a data final.");
+    if (inicio > fim)
+        throw std::invalid_argument(
+            QStringLiteral("Período inválido: a data inicial (%1) é posterior à data final (%2).")
+                .arg(dataTexto(inicio), dataTexto(fim))
+                .toStdString());
+    const qint64 dias = inicio.daysTo(fim) + 1;
+    if (dias > kMaximoDias)
+        throw std::invalid_argument(
+            QStringLiteral("O período de %1 a %2 tem %3 dias; o painel cobre no máximo %4 dias.")
+                .arg(dataTexto(inicio), dataTexto(fim))
+                .arg(dias)
+                .arg(kMaximoDias)
+                .toStdString());
+}
+
+Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
+                 const PainelLimites &limites,
+                 const std::function<void(const QString &)> &progresso)
+{
+    const auto avisar = [&](const QString &texto) {
+        if (progresso)
+            progresso(texto);
+    };
+    validarPeriodo(pedido.inicio, pedido.fim);
+    if (pedido.situacao < 0 || pedido.situacao > 2)
+        throw std::invalid_argument(
+            "A situação deve ser 0 (Conforme), 1 (Não Conforme) ou 2 (Todas).");
+    // Every list is read before any is written, as report R10 does.
+    using reports::FilterList;
+    const FilterList camara = FilterList::fromLines(pedido.camaras, FilterList::Kind::Integer);
+    const FilterList procedencia =
+        FilterList::fromLines(pedido.habilitacoes, FilterList::Kind::Text);
+    const FilterList idade = FilterList::fromLines(pedido.idades, FilterList::Kind::Integer);
+
+    avisar(QStringLiteral("Lendo as linhas de produção..."));
+    const QVector<Linha> oferecidas = linhasOferecidas(connection);
+    Painel painel;
+    painel.pedido = pedido;
+    painel.limites = limites;
+    QVector<QVariant> ids;
+    for (const Linha &linha : oferecidas) {
+        if (pedido.linhas.isEmpty() || pedido.linhas.contains(linha.id)) {
+            ids.append(QVariant(int(linha.id)));
+            painel.linhas.append(linha.descricao);
+        }
+    }
+    for (const double pedida : pedido.linhas) {
+        const bool oferecida = std::any_of(oferecidas.begin(), oferecidas.end(),
+                                           [&](const Linha &l) { return l.id == pedida; });
+        if (!oferecida)
+            throw pedidoErrado(
+                QStringLiteral("A linha de produção %1 não está disponível para o usuário.")
+                    .arg(pedida, 0, 'g', 15));
+    }
+    if (ids.isEmpty())
+        throw pedidoErrado(QStringLiteral("Nenhuma linha de produção disponível para o usuário. "
+                                          "Verifique o cadastro das linhas e as permissões de "
+                                          "empresa."));
+
+    reports::writeClausulaIn(connection, sql::ChaveLinhaPainel, ids);
+    reports::writeClausulaIn(connection, reports::ChaveCamara, camara.values);
+    reports::writeClausulaIn(connection, reports::ChaveProcedencia, procedencia.values);
+    reports::writeClausulaIn(connection, reports::ChaveIdade, idade.values);
+
+    avisar(QStringLiteral("Lendo as meias carcaças do período..."));
+    db::Query q(connection);
+    q.setSql(QString::fromUtf8(sql::Leituras));
+    ligarParametros(q, pedido, camara, procedencia, idade);
+    q.open();
+
+    avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
+    QMap<QDate, Acumulador> porDia;
+    Acumulador total;
+    QMap<int, qint64> porFaixa;
+    QMap<qint64, PainelCamara> camaras;
+    QMap<qint64, Acumulador> porCamara;
+    struct Grupo
+    {
+        PainelProdutor produtor;
+        Acumulador acumulador;
+    };
+    QMap<QString, Grupo> porProdutor;
+    const db::Field &tabela = q.fieldByName(QStringLiteral("TABELA"));
+    const db::Field &valorPh = q.fieldByName(QStringLiteral("VALOR_PH"));
+    const db::Field &quantidade = q.fieldByName(QStringLiteral("QTDE"));
+    for (q.first(); !q.eof(); q.next()) {
+        const QString qual = tabela.asString();
+        const QVariant ph = valorPh.isNull() ? QVariant() : QVariant(valorPh.asFloat());
+        const qint64 n = quantidade.asInteger();
+        if (qual == u'D') {
+            // The days' rows give the period's total and the histogram as well.
+            porDia[QDate::fromString(texto(q, "DIA"), QStringLiteral("dd/MM/yyyy"))].adicionar(ph,
+                                                                                               n);
+            total.adicionar(ph, n);
+            if (!ph.isNull())
+                porFaixa[centesimos(ph.toDouble()) / kFaixaCentesimos] += n;
+        } else if (qual == u'C') {
+            const qint64 codigo = q.fieldByName(QStringLiteral("CODIGO_CAMARA")).asInteger();
+            camaras[codigo].codigo = codigo;
+            camaras[codigo].descricao = texto(q, "DESCRICAO");
+            porCamara[codigo].adicionar(ph, n);
+        } else {
+            const QString chave =
+                texto(q, "ID_PECUARISTA") + u'|' + texto(q, "ID_PROPRIEDADE_RURAL");
+            Grupo &g = porProdutor[chave];
+            if (g.produtor.nome.isEmpty()) {
+                g.produtor.nome = texto(q, "NOME_PECUARISTA");
+                if (g.produtor.nome.isEmpty())
+                    g.produtor.nome = texto(q, "ID_PECUARISTA").isEmpty()
+                                          ? QStringLiteral("(produtor não informado)")
+                                          : QStringLiteral("(produtor sem nome)");
+                g.produtor.propriedade = texto(q, "NOME_PROPRIEDADE");
+                const QString municipio = texto(q, "MUNICIPIO");
+                const QString uf = texto(q, "UF");
+                g.produtor.municipio =
+                    uf.isEmpty() ? municipio : (municipio.isEmpty() ? uf : municipio + u'/' + uf);
+            }
+            g.acumulador.adicionar(ph, n);
+        }
+    }
+
+    painel.total = total.medidas(limites);
+    if (painel.total.lidas == 0)
+        throw reports::R10Error(
+            reports::ErrorKind::NoData,
+            QStringLiteral("Nenhuma meia carcaça lida de %1 a %2 nas linhas e com os filtros "
+                           "informados.")
+                .arg(dataTexto(pedido.inicio), dataTexto(pedido.fim)));
+    for (auto it = porDia.cbegin(); it != porDia.cend(); ++it)
+        painel.dias.append({it.key(), it.value().medidas(limites)});
+    if (!porFaixa.isEmpty()) {
+        for (int f = porFaixa.firstKey(); f <= porFaixa.lastKey(); ++f)
+            painel.histograma.append({f * kFaixaCentesimos / 100.0, porFaixa.value(f)});
+    }
+    for (auto it = camaras.begin(); it != camaras.end(); ++it) {
+        it->medidas = porCamara.value(it.key()).medidas(limites);
+        painel.camaras.append(*it);
+    }
+    for (const Grupo &g : std::as_const(porProdutor)) {
+        PainelProdutor p = g.produtor;
+        p.medidas = g.acumulador.medidas(limites);
+        painel.produtores.append(p);
+    }
+    // Highest share first; among equal shares the larger count, which says more.
+    std::stable_sort(painel.produtores.begin(), painel.produtores.end(),
+                     [](const PainelProdutor &a, const PainelProdutor &b) {
+                         const double pa = std::isnan(a.medidas.parte1()) ? -1 : a.medidas.parte1();
+                         const double pb = std::isnan(b.medidas.parte1()) ? -1 : b.medidas.parte1();
+                         if (pa != pb)
+                             return pa > pb;
+                         if (a.medidas.comPh != b.medidas.comPh)
+                             return a.medidas.comPh > b.medidas.comPh;
+                         return QString::localeAwareCompare(a.nome, b.nome) < 0;
+                     });
+
+    db::Query usuario(connection);
+    usuario.setSql(QStringLiteral("SELECT TRIM(USER) USUARIO, SYSDATE AGORA FROM DUAL"));
+    usuario.open();
+    painel.usuario = usuario.field(0).asString();
+    painel.emissao = usuario.field(1).asDateTime().date();
+    return painel;
+}
+
+} // namespace panel

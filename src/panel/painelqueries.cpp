@@ -1,0 +1,78 @@
+#include "panel/painelqueries.h"
+
+namespace panel::sql {
+
+// The half carcasses read, as report R10's anomaly tally finds them on one line-day:
+// items of the openings in active chambers of type 'C', the carcass passing the
+// situation and the lists, the habilitation of side B taken from its own pH destination.
+#define R10_PAINEL_LEITURAS                                                                        \
+    "  FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA H,\n"                                              \
+    "       KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM HI,\n"                                        \
+    "       KORVA_PEC.REGISTRO_ABATE R,\n"                                                         \
+    "       KORVA_PEC.LOTE_ABATE LO,\n"                                                            \
+    "       KORVA_PEC.DESTINO_ABATE DA,\n"                                                         \
+    "       KORVA_MAT.CAMARA C"
+#define R10_PAINEL_CONDICOES                                                                       \
+    " WHERE H.ID_LINHA_PRODUCAO IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 7)\n"       \
+    "   AND H.DATA_ABATE >= TO_DATE(:DATA_INICIAL,'DD/MM/YYYY')\n"                                 \
+    "   AND H.DATA_ABATE <= TO_DATE(:DATA_FINAL,'DD/MM/YYYY')\n"                                   \
+    "   AND H.ID_CAMARA = C.ID_CAMARA\n"                                                           \
+    "   AND H.ID_HISTORICO_ABERTURA_CAMARA = HI.ID_HISTORICO_ABERTURA_CAMARA\n"                    \
+    "   AND R.ID_REGISTRO_ABATE = HI.ID_REGISTRO_ABATE\n"                                          \
+    "   AND LO.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"                                                  \
+    "   AND HI.BANDA IN (1, 2)\n"                                                                  \
+    "   AND DA.ID_DESTINO_ABATE = DECODE(HI.BANDA, 1, NVL(R.PROCEDENCIA_PH, "                      \
+    "LO.ID_DESTINO_ABATE), NVL(NVL(R.PROCEDENCIA_PH_B, R.PROCEDENCIA_PH), "                        \
+    "LO.ID_DESTINO_ABATE))\n"                                                                      \
+    "   AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) "        \
+    "AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))\n"                               \
+    "   AND C.ATIVO = 1\n"                                                                         \
+    "   AND C.TIPO_CAMARA = 'C'\n"                                                                 \
+    "   AND (((:FILTRARCAMARA = 1) AND (C.CODIGO_CAMARA IN (SELECT NUMERO FROM "                   \
+    "KORVA.CLAUSULA_IN WHERE CHAVE = 2))) OR (:FILTRARCAMARA = 0))\n"                              \
+    "   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM "                   \
+    "KORVA.CLAUSULA_IN WHERE CHAVE = 3))) OR (:FILTRARPROCEDENCIA = 0))\n"                         \
+    "   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN "       \
+    "WHERE CHAVE = 6))) OR (:FILTRARIDADE = 0))\n"
+
+// The day goes out as text: its type would not survive the union on every backend. The
+// columns a branch has no value for hold nulls of the column's type (NULLIF): a bare NULL
+// has none, and a server matches the branches' columns one pair of branches at a time.
+const char *const Leituras =
+    "WITH /*PRG#8431*/ LEITURAS AS (\n"
+    "SELECT H.DATA_ABATE, C.CODIGO_CAMARA, C.DESCRICAO, LO.ID_ORDEM_COMPRA_GADO,\n"
+    "       HI.VALOR_PH\n" R10_PAINEL_LEITURAS "\n" R10_PAINEL_CONDICOES ")\n"
+    "SELECT 'D' TABELA, TO_CHAR(DATA_ABATE, 'DD/MM/YYYY') DIA, NULLIF(0, 0) CODIGO_CAMARA,\n"
+    "       NULLIF('-', '-') DESCRICAO, NULLIF(0, 0) ID_PECUARISTA,\n"
+    "       NULLIF('-', '-') NOME_PECUARISTA, NULLIF(0, 0) ID_PROPRIEDADE_RURAL,\n"
+    "       NULLIF('-', '-') NOME_PROPRIEDADE, NULLIF('-', '-') MUNICIPIO, NULLIF('-', '-') UF,\n"
+    "       VALOR_PH, COUNT(*) QTDE\n"
+    "  FROM LEITURAS\n"
+    " GROUP BY DATA_ABATE, VALOR_PH\n"
+    "UNION ALL\n"
+    "SELECT 'C', NULLIF('-', '-'), CODIGO_CAMARA, DESCRICAO, NULLIF(0, 0), NULLIF('-', '-'),\n"
+    "       NULLIF(0, 0), NULLIF('-', '-'), NULLIF('-', '-'), NULLIF('-', '-'), VALOR_PH, "
+    "COUNT(*)\n"
+    "  FROM LEITURAS\n"
+    " GROUP BY CODIGO_CAMARA, DESCRICAO, VALOR_PH\n"
+    "UNION ALL\n"
+    // The producer is the purchase order's: a lot without one, or an order without a
+    // producer or a property, still counts, under a group of its own.
+    "SELECT 'P', NULLIF('-', '-'), NULLIF(0, 0), NULLIF('-', '-'), OC.ID_PECUARISTA, PE.NOME,\n"
+    "       OC.ID_PROPRIEDADE_RURAL, PR.NOME, PR.MUNICIPIO, PR.UF, G.VALOR_PH, SUM(G.QTDE)\n"
+    "  FROM (SELECT ID_ORDEM_COMPRA_GADO, VALOR_PH, COUNT(*) QTDE\n"
+    "          FROM LEITURAS\n"
+    "         GROUP BY ID_ORDEM_COMPRA_GADO, VALOR_PH) G,\n"
+    "       KORVA_PEC.ORDEM_COMPRA_GADO OC,\n"
+    "       KORVA_PEC.PECUARISTA PE,\n"
+    "       KORVA_PEC.PROPRIEDADE_RURAL PR\n"
+    " WHERE OC.ID_ORDEM_COMPRA_GADO (+) = G.ID_ORDEM_COMPRA_GADO\n"
+    "   AND PE.ID_PECUARISTA (+) = OC.ID_PECUARISTA\n"
+    "   AND PR.ID_PROPRIEDADE_RURAL (+) = OC.ID_PROPRIEDADE_RURAL\n"
+    " GROUP BY OC.ID_PECUARISTA, PE.NOME, OC.ID_PROPRIEDADE_RURAL, PR.NOME, PR.MUNICIPIO, PR.UF,\n"
+    "          G.VALOR_PH";
+
+#undef R10_PAINEL_LEITURAS
+#undef R10_PAINEL_CONDICOES
+
+} // namespace panel::sql

@@ -1,0 +1,217 @@
+#include "panel/painelwindow.h"
+
+#include "panel/painelgraficos.h"
+#include "panel/paineltabelas.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+
+namespace {
+
+QDateEdit *campoData(const QDate &data, QWidget *parent)
+{
+    auto *edit = new QDateEdit(data, parent);
+    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edit->setCalendarPopup(true);
+    return edit;
+}
+
+QTableWidget *grade(QWidget *parent)
+{
+    auto *t = new QTableWidget(parent);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->verticalHeader()->setVisible(false);
+    t->setMinimumHeight(180);
+    return t;
+}
+
+void preencher(QTableWidget *t, const panel::Tabela &tabela)
+{
+    t->clear();
+    t->setColumnCount(int(tabela.colunas.size()));
+    t->setHorizontalHeaderLabels(tabela.colunas);
+    t->setRowCount(int(tabela.linhas.size()));
+    for (int r = 0; r < tabela.linhas.size(); ++r) {
+        for (int c = 0; c < tabela.colunas.size(); ++c) {
+            auto *item = new QTableWidgetItem(tabela.linhas[r][c]);
+            item->setTextAlignment((tabela.numericas[c] ? Qt::AlignRight : Qt::AlignLeft) |
+                                   Qt::AlignVCenter);
+            t->setItem(r, c, item);
+        }
+    }
+    t->resizeColumnsToContents();
+}
+
+QLabel *titulo(const QString &texto, QWidget *parent)
+{
+    auto *l = new QLabel(texto, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+TF_PainelPH::TF_PainelPH(db::Connection &connection, const panel::PainelPedido &pedido,
+                         const panel::PainelLimites &limites, QWidget *parent)
+    : forms::TCF_Global_Form7(parent), m_connection(connection), m_pedido(pedido),
+      m_limites(limites)
+{
+    setObjectName(QStringLiteral("F_PainelPH"));
+    setWindowTitle(panel::tituloPainel());
+    B_Atualizar = addToolButton(QStringLiteral("B_Atualizar"), QStringLiteral("&Atualizar"),
+                                QStringLiteral("Ler o painel do período informado"));
+    connect(B_Atualizar, &QToolButton::clicked, this, [this] { B_AtualizarClick(); });
+
+    QWidget *client = clientArea();
+    auto *grid = new QGridLayout(client);
+    grid->setContentsMargins(12, 8, 12, 8);
+    auto *lblInicio = new QLabel(QStringLiteral("&De"), client);
+    edtInicio = campoData(pedido.inicio, client);
+    edtInicio->setObjectName(QStringLiteral("edtInicio"));
+    lblInicio->setBuddy(edtInicio);
+    auto *lblFim = new QLabel(QStringLiteral("A&té"), client);
+    edtFim = campoData(pedido.fim, client);
+    edtFim->setObjectName(QStringLiteral("edtFim"));
+    lblFim->setBuddy(edtFim);
+    lblProgresso = new QLabel(client);
+    lblProgresso->setObjectName(QStringLiteral("lblProgresso"));
+    grid->addWidget(lblInicio, 0, 0);
+    grid->addWidget(edtInicio, 0, 1);
+    grid->addWidget(lblFim, 0, 2);
+    grid->addWidget(edtFim, 0, 3);
+    grid->addWidget(lblProgresso, 0, 4);
+    grid->setColumnStretch(4, 1);
+
+    auto *rolagem = new QScrollArea(client);
+    rolagem->setWidgetResizable(true);
+    auto *conteudo = new QWidget(rolagem);
+    auto *corpo = new QGridLayout(conteudo);
+    const auto vista = [conteudo](int altura) {
+        auto *v = new QChartView(conteudo);
+        v->setRenderHint(QPainter::Antialiasing);
+        v->setMinimumHeight(altura);
+        return v;
+    };
+    chartDias = vista(280);
+    chartHistograma = vista(320);
+    chartProdutores = vista(320);
+    gridDias = grade(conteudo);
+    gridProdutores = grade(conteudo);
+    gridCamaras = grade(conteudo);
+    gridDias->setObjectName(QStringLiteral("gridDias"));
+    gridProdutores->setObjectName(QStringLiteral("gridProdutores"));
+    gridCamaras->setObjectName(QStringLiteral("gridCamaras"));
+    corpo->addWidget(chartDias, 0, 0, 1, 2);
+    corpo->addWidget(chartHistograma, 1, 0);
+    corpo->addWidget(chartProdutores, 1, 1);
+    corpo->addWidget(titulo(QStringLiteral("Por dia"), conteudo), 2, 0, 1, 2);
+    corpo->addWidget(gridDias, 3, 0, 1, 2);
+    corpo->addWidget(titulo(QStringLiteral("Por produtor"), conteudo), 4, 0, 1, 2);
+    corpo->addWidget(gridProdutores, 5, 0, 1, 2);
+    corpo->addWidget(titulo(QStringLiteral("Por câmara"), conteudo), 6, 0, 1, 2);
+    corpo->addWidget(gridCamaras, 7, 0, 1, 2);
+    rolagem->setWidget(conteudo);
+    grid->addWidget(rolagem, 1, 0, 1, 5);
+    auto *rodape = new QLabel(client);
+    rodape->setObjectName(QStringLiteral("lblDefinicao"));
+    rodape->setWordWrap(true);
+    panel::Painel vazio;
+    vazio.limites = limites;
+    rodape->setText(panel::textoDefinicao(vazio));
+    grid->addWidget(rodape, 2, 0, 1, 5);
+    // Charts want room: unlike the module's filter windows this one can be resized.
+    setMinimumSize(800, 560);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(1100, 820);
+}
+
+TF_PainelPH::~TF_PainelPH() = default;
+
+void TF_PainelPH::showEvent(QShowEvent *event)
+{
+    forms::TCF_Global_Form7::showEvent(event);
+    // The window shows first, with its progress line, and then loads.
+    if (!m_carregado) {
+        m_carregado = true;
+        QTimer::singleShot(0, this, [this] { B_AtualizarClick(); });
+    }
+}
+
+void TF_PainelPH::keyPressEvent(QKeyEvent *event)
+{
+    // A window to look at: Esc closes it, as the user expects of a viewer.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    forms::TCF_Global_Form7::keyPressEvent(event);
+}
+
+void TF_PainelPH::B_AtualizarClick()
+{
+    m_pedido.inicio = edtInicio->date();
+    m_pedido.fim = edtFim->date();
+    limpar();
+    lblProgresso->setStyleSheet(QString());
+    const auto progresso = [this](const QString &texto) {
+        lblProgresso->setText(texto);
+        lblProgresso->repaint();
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_painel = std::make_unique<panel::Painel>(
+            panel::lerPainel(m_connection, m_pedido, m_limites, progresso));
+        QApplication::restoreOverrideCursor();
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        lblProgresso->setStyleSheet(QStringLiteral("color: #b00000"));
+        lblProgresso->setText(QString::fromUtf8(e.what()));
+        return;
+    }
+    mostrar();
+}
+
+void TF_PainelPH::limpar()
+{
+    m_painel.reset();
+    for (QChartView *v : {chartDias, chartHistograma, chartProdutores}) {
+        QChart *antigo = v->chart();
+        v->setChart(new QChart);
+        delete antigo;
+    }
+    for (QTableWidget *t : {gridDias, gridProdutores, gridCamaras}) {
+        t->clear();
+        t->setRowCount(0);
+        t->setColumnCount(0);
+    }
+}
+
+void TF_PainelPH::mostrar()
+{
+    const panel::Painel &p = *m_painel;
+    const auto trocar = [](QChartView *v, QChart *novo) {
+        QChart *antigo = v->chart();
+        v->setChart(novo);
+        delete antigo;
+    };
+    trocar(chartDias, panel::graficoDias(p));
+    trocar(chartHistograma, panel::graficoHistograma(p));
+    trocar(chartProdutores, panel::graficoProdutores(p));
+    preencher(gridDias, panel::tabelaDias(p));
+    preencher(gridProdutores, panel::tabelaProdutores(p));
+    preencher(gridCamaras, panel::tabelaCamaras(p));
+    lblProgresso->setText(panel::textoResumo(p) + QStringLiteral("  —  ") + panel::textoLinhas(p));
+}

@@ -1,0 +1,155 @@
+#include "panelplant.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PanelRun
+{
+    int exitCode = -1;
+    QString output;
+    QStringList pages; ///< the PDF's text, page by page, blanks collapsed
+    QString pdfImages; ///< pdfimages -list of the file
+};
+
+QString collapse(QString text)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    return text.replace(blanks, QStringLiteral(" "));
+}
+
+/// Runs `r10host --panel` on the plant as a scheduled run would, with `painel` as the
+/// settings' [painel] section, and reads the PDF back.
+PanelRun runPanel(PanelPlant &plant, const QString &pdf, const QStringList &options,
+                  const QByteArray &painel = {})
+{
+    PanelRun run;
+    run.output = runHost(plant, QStringList{"--panel", pdf} + options, painel, &run.exitCode);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.waitForFinished(60000));
+    for (const QString &page : QString::fromUtf8(text.readAllStandardOutput()).split(u'\f'))
+        run.pages << collapse(page);
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {"-list", pdf});
+    EXPECT_TRUE(images.waitForFinished(60000));
+    run.pdfImages = QString::fromUtf8(images.readAllStandardOutput());
+    return run;
+}
+
+class PanelPdf : public HandMadePlantSuite
+{
+};
+
+TEST_F(PanelPdf, TheTablesHeadingsAndFooterReadBack)
+{
+    const QString pdf = s_plant->dir.filePath("painel.pdf");
+    const PanelRun run =
+        runPanel(*s_plant, pdf,
+                 {"--from", "06/05/2024", "--to", "07/05/2024", "--line", "10", "--line", "12"});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("painel gravado em")) << run.output.toStdString();
+    const QString all = run.pages.join(u'\n');
+    const QStringList expected = {
+        // Every page: title, period, lines, filters, user, emission, page, definition.
+        "Painel de pH em Meias Carcaças",
+        "Período: 06/05/2024 a 07/05/2024 Linhas: Linha Dois, Linha Um",
+        "Filtros: Situação: Todas; Habilitações: <Todas>; Câmaras: <Todas>; Idades: <Todas>",
+        "Usuário: TESTE",
+        "Página 1 de 2",
+        "Página 2 de 2",
+        "Meia carcaça lida: um item das aberturas de câmara",
+        // The charts' own texts, as text, not pictures.
+        "Percentual diário de meias carcaças acima dos limites",
+        "Histograma do pH (faixas de 0,05)",
+        "12 meias carcaças lidas, 11 com pH; média 5,84, mediana 5,80; pH ≥ 5,8: 63,6%; pH ≥ "
+        "6,0: 27,3%",
+        // The tables.
+        "Data Lidas Com pH Média Mediana pH ≥ 5,8 pH ≥ 6,0",
+        "06/05/2024 6 5 5,87 5,80 60,0% 40,0%",
+        "1 (produtor sem nome) Chácara Gama MT 2 2 5,83 5,83 100,0% 0,0%",
+        "2 Ana Criadora Fazenda Alfa Campo Grande/MS 6 6 5,84 5,85 66,7% 33,3%",
+        "3 (produtor não informado) 2 2 5,90 5,90 50,0% 50,0%",
+        "4 Bruno Pecuarista Sítio Beta Dourados/MS 2 1 5,79 5,79 0,0% 0,0%",
+        "2 Câmara 02 6 5 5,85 5,80 60,0% 20,0%",
+    };
+    for (const QString &text : expected)
+        EXPECT_TRUE(all.contains(text)) << text.toStdString() << "\n" << all.toStdString();
+    EXPECT_EQ(run.pages.size() - (run.pages.back().trimmed().isEmpty() ? 1 : 0), 2);
+    // Charts painted as vectors: the file holds no picture at all.
+    EXPECT_EQ(run.pdfImages.split(u'\n', Qt::SkipEmptyParts).size(), 2)
+        << run.pdfImages.toStdString();
+}
+
+TEST_F(PanelPdf, RefusalsLeaveAnEarlierFileAsItWas)
+{
+    struct Caso
+    {
+        const char *nome;
+        QStringList opcoes;
+        QByteArray painel;
+        int status;
+        const char *mensagem;
+    };
+    const Caso casos[] = {
+        {"sem leituras",
+         {"--from", "01/01/2023", "--to", "31/01/2023"},
+         {},
+         3,
+         "Nenhuma meia carcaça lida de 01/01/2023 a 31/01/2023"},
+        {"linha sem permissão",
+         {"--from", "06/05/2024", "--to", "07/05/2024", "--line", "13"},
+         {},
+         2,
+         "A linha de produção 13 não está disponível para o usuário."},
+        {"período invertido",
+         {"--from", "07/05/2024", "--to", "06/05/2024"},
+         {},
+         2,
+         "Período inválido"},
+        {"mais de 366 dias", {"--from", "01/01/2023", "--to", "02/01/2024"}, {}, 2, "tem 367 dias"},
+        {"data que não é data",
+         {"--from", "31/02/2024", "--to", "06/05/2024"},
+         {},
+         2,
+         "'31/02/2024' não é uma data válida"},
+        {"limite mal escrito",
+         {"--from", "06/05/2024", "--to", "07/05/2024"},
+         "limite1=cinco\n",
+         2,
+         "[painel] limite1=cinco não é um pH"},
+    };
+    const QString pdf = s_plant->dir.filePath("anterior.pdf");
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        {
+            QFile f(pdf);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("painel anterior");
+        }
+        const PanelRun run = runPanel(*s_plant, pdf, c.opcoes, c.painel);
+        EXPECT_EQ(run.exitCode, c.status) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QString::fromUtf8(c.mensagem))) << run.output.toStdString();
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("painel anterior"));
+    }
+}
+
+TEST_F(PanelPdf, TheThresholdsComeFromTheSettings)
+{
+    const QString pdf = s_plant->dir.filePath("limites.pdf");
+    const PanelRun run = runPanel(*s_plant, pdf, {"--from", "06/05/2024", "--to", "07/05/2024"},
+                                  "limite1=5,85\nlimite2=6.1\nminimo_leituras=2\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QString all = run.pages.join(u'\n');
+    for (const char *text : {"Data Lidas Com pH Média Mediana pH ≥ 5,85 pH ≥ 6,1",
+                             "06/05/2024 6 5 5,87 5,80 40,0% 20,0%",
+                             "Produtores: pH ≥ 5,85 (com ao menos 2 leituras com pH)"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(text))) << text << "\n" << all.toStdString();
+}
+
+} // namespace
