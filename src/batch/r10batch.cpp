@@ -95,16 +95,17 @@ std::unique_ptr<panel::Painel> lerPainelOuNada(db::Connection &connection,
 
 // The workbook of a started report; with the panel, the "Painel" sheet of its line and
 // day (openings whose half carcasses all fall out of the panel's count: the sheet says so).
-int writeWorkbook(db::Connection &connection, const reports::R10Run &run,
+int writeWorkbook(db::Connection &connection, reports::R10Run &run,
                   const reports::R10PdfRequest &request, const reports::R10Selection &selection,
                   const QString &fileName)
 {
+    const reports::R10Modelo &modelo = run.modelo();
     if (!request.comPainel)
-        return reports::R10Workbook::write(run.modelo(), fileName);
+        return reports::R10Workbook::write(modelo, fileName);
     const std::unique_ptr<panel::Painel> painel = lerPainelOuNada(
         connection, pedidoDoPainel(request, selection.dataAbate, selection.dataAbate,
                                    {selection.idLinhaProducao}));
-    return reports::R10Workbook::write(run.modelo(), fileName, [&](lxw_workbook *book) {
+    return reports::R10Workbook::write(modelo, fileName, [&](lxw_workbook *book) {
         panel::escreverAbaPainel(book, painel.get());
     });
 }

@@ -248,9 +248,9 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
                                           "empresa."));
 
     reports::writeClausulaIn(connection, sql::ChaveLinhaPainel, ids);
-    reports::writeClausulaIn(connection, reports::ChaveCamara, camara.values);
-    reports::writeClausulaIn(connection, reports::ChaveProcedencia, procedencia.values);
-    reports::writeClausulaIn(connection, reports::ChaveIdade, idade.values);
+    reports::writeClausulaIn(connection, sql::ChaveCamaraPainel, camara.values);
+    reports::writeClausulaIn(connection, sql::ChaveProcedenciaPainel, procedencia.values);
+    reports::writeClausulaIn(connection, sql::ChaveIdadePainel, idade.values);
 
     avisar(QStringLiteral("Lendo as meias carcaças do período..."));
     db::Query q(connection);

@@ -29,11 +29,11 @@ namespace panel::sql {
     "   AND C.ATIVO = 1\n"                                                                         \
     "   AND C.TIPO_CAMARA = 'C'\n"                                                                 \
     "   AND (((:FILTRARCAMARA = 1) AND (C.CODIGO_CAMARA IN (SELECT NUMERO FROM "                   \
-    "KORVA.CLAUSULA_IN WHERE CHAVE = 2))) OR (:FILTRARCAMARA = 0))\n"                              \
+    "KORVA.CLAUSULA_IN WHERE CHAVE = 8))) OR (:FILTRARCAMARA = 0))\n"                              \
     "   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM "                   \
-    "KORVA.CLAUSULA_IN WHERE CHAVE = 3))) OR (:FILTRARPROCEDENCIA = 0))\n"                         \
+    "KORVA.CLAUSULA_IN WHERE CHAVE = 9))) OR (:FILTRARPROCEDENCIA = 0))\n"                         \
     "   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN "       \
-    "WHERE CHAVE = 6))) OR (:FILTRARIDADE = 0))\n"
+    "WHERE CHAVE = 10))) OR (:FILTRARIDADE = 0))\n"
 
 // The day goes out as text: its type would not survive the union on every backend. The
 // columns a branch has no value for hold nulls of the column's type (NULLIF): a bare NULL

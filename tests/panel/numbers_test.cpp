@@ -4,8 +4,10 @@
 #include "data/modulesettings.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "engine/pagecache.h"
 #include "panel/painel.h"
 #include "reports/r10error.h"
+#include "reports/r10run.h"
 
 #include <QMap>
 #include <algorithm>
@@ -326,3 +328,47 @@ TEST(PanelDemo, NumbersMatchAnIndependentComputation)
 }
 
 } // namespace
+
+TEST(PanelDemo, APanelReadWhileAReportIsPagedLeavesThatReportsFilters)
+{
+    // The window's report reads each opening as its pages reach it, on the session the
+    // panel uses too: the panel's lists must not become the report's.
+    const auto plant = PanelPlant::demo(60, 4, 3);
+    db::Connection &c = *plant->library->DBXConnection;
+    reports::R10Selection selecao;
+    selecao.idLinhaProducao = 1;
+    selecao.dataAbate = dia(6);
+    const auto linhas = [](const reports::R10Modelo &m) {
+        QList<QVariantList> todas;
+        for (const reports::R10Abertura &a : m.aberturas)
+            todas += a.itens;
+        return todas;
+    };
+    QString sigla;
+    int todas = 0;
+    {
+        reports::R10Run tudo(c);
+        tudo.start(selecao);
+        const reports::R10Modelo &m = tudo.modelo();
+        ASSERT_GT(m.aberturas.size(), 2u) << "openings left to read after the first page";
+        sigla = m.itens(0).valor(0, QStringLiteral("PROCEDENCIA")).toString();
+        todas = m.meiasCarcacas();
+    }
+    selecao.habilitacoes = {sigla};
+    reports::R10Run direto(c);
+    direto.start(selecao);
+    const QList<QVariantList> esperadas = linhas(direto.modelo());
+    ASSERT_GT(esperadas.size(), 0);
+    ASSERT_LT(esperadas.size(), todas) << "the filter must matter";
+
+    reports::R10Run paginado(c);
+    paginado.start(selecao);
+    engine::PageCache paginas(paginado.report());
+    ASSERT_TRUE(paginas.page(1));
+    PainelPedido outro = pedido(dia(6), dia(8), {1});
+    outro.habilitacoes = {QStringLiteral("ZZ")};
+    outro.camaras = {QStringLiteral("999")};
+    outro.idades = {QStringLiteral("999")};
+    EXPECT_THROW(panel::lerPainel(c, outro, {}), reports::R10Error) << "nothing read";
+    EXPECT_EQ(linhas(paginado.modelo()), esperadas);
+}
