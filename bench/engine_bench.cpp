@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fstream>
@@ -148,5 +149,38 @@ void BM_FirstPageOnScreen(benchmark::State &state)
     state.counters["page"] = viewer.absolutePageNo();
 }
 BENCHMARK(BM_FirstPageOnScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same rows, frames and page furniture written with ReportLab (Debian's
+// python3-reportlab): argument 0 as a ReportLab report is usually written (Table
+// flowables), 1 drawn cell by cell on its canvas. Wall time of the whole run, the
+// interpreter's start included (about 0.1 s).
+void BM_ReportLabMasterDetail(benchmark::State &state)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFile::exists(python)) {
+        state.SkipWithError("no /usr/bin/python3");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString mode =
+        state.range(1) == 0 ? QStringLiteral("platypus") : QStringLiteral("canvas");
+    int pages = 0;
+    for (auto _ : state) {
+        QProcess process;
+        process.start(python, {QStringLiteral(R10_REPORTLAB_TABLE), dir.filePath("rl.pdf"),
+                               QString::number(state.range(0)), mode});
+        if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+            state.SkipWithError(process.readAllStandardError().left(300).constData());
+            return;
+        }
+        pages = process.readAllStandardOutput().trimmed().toInt();
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_ReportLabMasterDetail)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -410,6 +410,9 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
                                "ALTER DATABASE %1 SET random_page_cost = 1.0; "
                                "ALTER DATABASE %1 SET cpu_tuple_cost = 0.03; "
                                "ALTER DATABASE %1 SET effective_cache_size = '4GB'; "
+                               // Compiling a statement costs more than it saves here: a
+                               // month of the pH panel spent 0.3 s of 2.3 in the JIT.
+                               "ALTER DATABASE %1 SET jit = off; "
                                // The comparison operators of R10_ORA apply without a schema.
                                "ALTER DATABASE %1 SET search_path = \"$user\", public, r10_ora")
                     .arg(quoteIdentifier(database)));

@@ -16,7 +16,7 @@ BUILD=(
 SERVER=(postgresql-15)
 # The suite, its fixtures and readers, the sanitizer and fuzz builds, the package.
 TEST=(
-  sqlite3 libgtest-dev libbenchmark-dev poppler-utils qpdf python3-openpyxl
+  sqlite3 libgtest-dev libbenchmark-dev poppler-utils qpdf python3-openpyxl python3-reportlab
   cups printer-driver-cups-pdf xauth
   clang-14 libclang-rt-14-dev
   dpkg-dev file procps
