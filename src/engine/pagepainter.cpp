@@ -3,6 +3,7 @@
 #include "engine/generator.h"
 #include "engine/pagequeue.h"
 
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -132,6 +133,32 @@ private:
     const std::function<void()> &m_beforeBegin;
 };
 
+/// Fonts of the painting thread's own. A QFont keeps the font engine it last resolved
+/// to, per thread: pages made on one thread and painted on another would share each
+/// font between the two, each thread throwing away the other's engine at every text.
+class ThreadFonts
+{
+public:
+    void adopt(Page &page)
+    {
+        for (Primitive &item : page.items) {
+            if (item.kind != Primitive::Kind::Text)
+                continue;
+            const QString key = item.font.key();
+            auto it = m_fonts.find(key);
+            if (it == m_fonts.end()) {
+                QFont own;
+                own.fromString(item.font.toString());
+                it = m_fonts.insert(key, own);
+            }
+            item.font = it.value();
+        }
+    }
+
+private:
+    QHash<QString, QFont> m_fonts;
+};
+
 } // namespace
 
 PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &device,
@@ -164,8 +191,11 @@ PagesPainted paintPagesAside(Report &report, QPainter &painter, QPagedPaintDevic
     std::exception_ptr paintingFailure;
     std::thread painting([&] {
         try {
-            while (std::optional<Page> page = queue.pop())
+            ThreadFonts fonts;
+            while (std::optional<Page> page = queue.pop()) {
+                fonts.adopt(*page);
                 devicePainter.paint(*page);
+            }
             // Told under the queue's lock, which the maker released after finishing.
             if (queue.finished() && painter.isActive() && !painter.end())
                 failedToEnd();
