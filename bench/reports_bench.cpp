@@ -2,6 +2,7 @@
 // preview shows first), and the whole report written as PDF, at scale 1 and 8, on the
 // embedded file (backend 0) and on a PostgreSQL server holding the same plant (backend 1,
 // R10_PG_CONNINFO: an administrator's connection string, e.g. from scripts/pgserver.sh).
+#include "bench/common/benchend.h"
 #include "data/globallibrary.h"
 #include "db/connection.h"
 #include "engine/engine.h"
@@ -60,6 +61,11 @@ Plant *plant(int scale, bool server)
     if (server && qEnvironmentVariableIsEmpty("R10_PG_CONNINFO"))
         return nullptr;
     static std::map<std::pair<int, bool>, std::unique_ptr<Plant>> plants;
+    static const bool cleanedAtEnd = [] {
+        atBenchmarksEnd([] { plants.clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleanedAtEnd);
     auto &slot = plants[{scale, server}];
     if (!slot) {
         slot = std::make_unique<Plant>();

@@ -93,7 +93,9 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget *parent) : QDialog(parent)
 
 TCF_Global_Form7::~TCF_Global_Form7()
 {
-    qApp->removeEventFilter(this);
+    // A window a host destroys after its application object is gone has no filter left.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
 }
 
 QToolButton *TCF_Global_Form7::addToolButton(const QString &objectName, const QString &caption,
