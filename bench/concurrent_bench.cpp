@@ -3,6 +3,7 @@
 // and on a PostgreSQL server holding the same plant (backend 1, R10_PG_CONNINFO: an
 // administrator's connection string, e.g. from scripts/pgserver.sh). Reports the wall
 // time of the whole batch and the slowest report.
+#include "bench/common/benchend.h"
 #include "hostdb/demogenerator.h"
 #include "hostdb/plantbuilder.h"
 #include "hostdb/serverplant.h"
@@ -38,6 +39,11 @@ DemoPlant *demoPlant(bool server)
     if (server && qEnvironmentVariableIsEmpty("R10_PG_CONNINFO"))
         return nullptr;
     static std::map<bool, std::unique_ptr<DemoPlant>> plants;
+    static const bool cleanedAtEnd = [] {
+        atBenchmarksEnd([] { plants.clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleanedAtEnd);
     auto &slot = plants[server];
     if (!slot) {
         slot = std::make_unique<DemoPlant>();

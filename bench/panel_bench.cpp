@@ -3,6 +3,7 @@
 // Saturday the whole of 2024: on the embedded file (backend 0) and on a PostgreSQL
 // server holding the same plant (backend 1, R10_PG_CONNINFO: an administrator's
 // connection string, e.g. from scripts/pgserver.sh). The PDF of the month is measured too.
+#include "bench/common/benchend.h"
 #include "data/globallibrary.h"
 #include "db/connection.h"
 #include "hostdb/demogenerator.h"
@@ -41,6 +42,11 @@ Plant *plant(bool server)
     if (server && qEnvironmentVariableIsEmpty("R10_PG_CONNINFO"))
         return nullptr;
     static std::map<bool, std::unique_ptr<Plant>> plants;
+    static const bool cleanedAtEnd = [] {
+        atBenchmarksEnd([] { plants.clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleanedAtEnd);
     if (plants.empty()) {
         // The connections close while the application still exists: after it, their
         // drivers' clean-up finds Qt gone.
