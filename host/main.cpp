@@ -359,6 +359,16 @@ int main(int argc, char **argv)
         std::cerr << "r10host: " << error << "\n(r10host --help lista as opções)\n";
         return host::ExitUsage;
     }
+    if (options->archiveWorker) {
+        // A stop request reaches every process of the service, a worker still starting
+        // up too: the coordinator decides, so a worker ignores it from its first moment,
+        // not only once its session is open.
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, nullptr);
+        sigaction(SIGTERM, &ignore, nullptr);
+    }
     if (options->help) {
         std::cout << host::usage();
         return host::ExitDone;
