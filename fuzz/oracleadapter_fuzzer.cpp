@@ -31,6 +31,7 @@ const db::AdapterContext &context()
         {QStringLiteral("KORVA.SET_NLS_PARAMETERS"), QStringLiteral("KORVA.PKG_KORVA.SET_EMPRESA"),
          QStringLiteral("KORVA.PKG_KORVA.GET_EMPRESA"), QStringLiteral("KORVA.PERMISSAO_EMPRESA"),
          QStringLiteral("KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO")},
+        {}, // table forms are a server's
         [](const QString &name) {
             return name == QLatin1String("KORVA.CLAUSULA_IN") ? QStringLiteral("temp.CLAUSULA_IN")
                                                              : QString();
