@@ -92,13 +92,24 @@ start() {
   else
     port=$(free_port)
   fi
-  echo "$port" >"$DIR/port"
-  # A session's sort and hash work stays in memory at the demo's sizes.
-  as_owner "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/data/server.log" -w -t 30 \
-    -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$DIR/socket \
-        -c max_connections=60 -c shared_buffers=128MB -c work_mem=16MB -c fsync=off \
-        -c synchronous_commit=off -c full_page_writes=off -c lc_messages=C" start >/dev/null \
-    || { tail -n 20 "$DIR/data/server.log" >&2; exit 1; }
+  # Another server started at the same moment can take the port between the probe and
+  # the bind: then another free port is tried, a bounded number of times.
+  local attempt
+  for ((attempt = 1; ; attempt++)); do
+    echo "$port" >"$DIR/port"
+    # A session's sort and hash work stays in memory at the demo's sizes.
+    as_owner "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/data/server.log" -w -t 30 \
+      -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$DIR/socket \
+          -c max_connections=60 -c shared_buffers=128MB -c work_mem=16MB -c fsync=off \
+          -c synchronous_commit=off -c full_page_writes=off -c lc_messages=C" start >/dev/null \
+      && break
+    if ((attempt < 5)) && tail -n 5 "$DIR/data/server.log" | grep -q "could not create any TCP/IP sockets"; then
+      port=$(free_port)
+      continue
+    fi
+    tail -n 20 "$DIR/data/server.log" >&2
+    exit 1
+  done
   # Bounded wait until the server takes connections.
   local i
   for ((i = 0; i < 60; i++)); do
