@@ -4,6 +4,7 @@
 // administrator's connection string, e.g. from scripts/pgserver.sh). Reports the wall
 // time of the whole batch and the slowest report.
 #include "bench/common/benchend.h"
+#include "bench/common/benchplant.h"
 #include "hostdb/demogenerator.h"
 #include "hostdb/plantbuilder.h"
 #include "hostdb/serverplant.h"
@@ -54,18 +55,13 @@ DemoPlant *demoPlant(bool server)
         hostdb::PlantBuilder builder = hostdb::PlantBuilder::create(path, account, create);
         slot->day = hostdb::generateDemo(builder).busiestDay;
         slot->files = slot->dir.filePath("conexao");
-        if (server) {
+        if (server)
             slot->serverDatabase = QStringLiteral("r10bench_concorrente");
-            const QString admin = qEnvironmentVariable("R10_PG_CONNINFO");
-            hostdb::ServerPlant::dropDatabase(admin, slot->serverDatabase);
-            const QString plantAdmin =
-                hostdb::ServerPlant::createDatabase(admin, slot->serverDatabase);
-            hostdb::ServerPlant::publish(builder, plantAdmin);
-            hostdb::writeServerConnectionFiles(
-                slot->files, hostdb::ServerPlant::clientConnInfo(plantAdmin), account, 1);
-        } else {
+        const QString database = placeBenchPlant(builder, path, server, slot->serverDatabase);
+        if (server)
+            hostdb::writeServerConnectionFiles(slot->files, database, account, 1);
+        else
             hostdb::writeConnectionFiles(slot->files, path, QStringLiteral("QSQLITE"), account, 1);
-        }
         builder.close();
     }
     return slot.get();

@@ -4,16 +4,15 @@
 // server holding the same plant (backend 1, R10_PG_CONNINFO: an administrator's
 // connection string, e.g. from scripts/pgserver.sh). The PDF of the month is measured too.
 #include "bench/common/benchend.h"
+#include "bench/common/benchplant.h"
 #include "data/globallibrary.h"
 #include "db/connection.h"
 #include "hostdb/demogenerator.h"
-#include "hostdb/embeddedserver.h"
 #include "hostdb/plantbuilder.h"
 #include "hostdb/serverplant.h"
 #include "panel/painel.h"
 #include "panel/painelpdf.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -47,14 +46,8 @@ Plant *plant(bool server)
         return true;
     }();
     Q_UNUSED(cleanedAtEnd);
-    if (plants.empty()) {
-        // The connections close while the application still exists: after it, their
-        // drivers' clean-up finds Qt gone.
-        qAddPostRoutine([] { plants.clear(); });
-    }
     auto &slot = plants[server];
     if (!slot) {
-        hostdb::installEmbeddedServer();
         slot = std::make_unique<Plant>();
         const QString path = slot->dir.filePath("plant.db");
         const hostdb::PlantAccount account{"BENCHPANEL", "bench-pass", "bench-role"};
@@ -65,26 +58,11 @@ Plant *plant(bool server)
         options.firstDay = QDate(2024, 1, 1); // a Monday
         options.days = 313;                   // Monday to Saturday, the whole year
         slot->readings = hostdb::generateDemo(builder, options).readings;
-        QString database = path;
-        if (server) {
+        if (server)
             slot->serverDatabase = QStringLiteral("r10bench_panel");
-            const QString admin = qEnvironmentVariable("R10_PG_CONNINFO");
-            hostdb::ServerPlant::dropDatabase(admin, slot->serverDatabase);
-            const QString plantAdmin =
-                hostdb::ServerPlant::createDatabase(admin, slot->serverDatabase);
-            hostdb::ServerPlant::publish(builder, plantAdmin);
-            database = hostdb::ServerPlant::clientConnInfo(plantAdmin);
-        }
+        const QString database = placeBenchPlant(builder, path, server, slot->serverDatabase);
         builder.close();
-        data::ModuleSettings settings;
-        settings.rolePassword = account.rolePassword;
-        settings.driver = server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
-        slot->library = std::make_unique<TGlobal_Library>(settings);
-        db::ParameterList &params = slot->library->DBXConnection->params();
-        params.setValue("Database", database);
-        params.setValue("User_Name", account.userName);
-        params.setValue("Password", account.password);
-        params.setValue("DEFAULT COMPANY", "1");
+        slot->library = benchDataModule(account, database, server);
         Global_Library = slot->library.get();
         slot->library->DBXConnection->open();
     }

@@ -3,11 +3,11 @@
 // embedded file (backend 0) and on a PostgreSQL server holding the same plant (backend 1,
 // R10_PG_CONNINFO: an administrator's connection string, e.g. from scripts/pgserver.sh).
 #include "bench/common/benchend.h"
+#include "bench/common/benchplant.h"
 #include "data/globallibrary.h"
 #include "db/connection.h"
 #include "engine/engine.h"
 #include "hostdb/demogenerator.h"
-#include "hostdb/embeddedserver.h"
 #include "hostdb/plantbuilder.h"
 #include "hostdb/serverplant.h"
 #include "reports/nullabledateedit.h"
@@ -38,23 +38,6 @@ struct Plant
     }
 };
 
-/// The module's data module for a plant, its connection set up but not open.
-std::unique_ptr<TGlobal_Library> dataModule(const hostdb::PlantAccount &account,
-                                            const QString &database, bool server)
-{
-    hostdb::installEmbeddedServer();
-    data::ModuleSettings settings;
-    settings.rolePassword = account.rolePassword;
-    settings.driver = server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
-    auto library = std::make_unique<TGlobal_Library>(settings);
-    db::ParameterList &params = library->DBXConnection->params();
-    params.setValue("Database", database);
-    params.setValue("User_Name", account.userName);
-    params.setValue("Password", account.password);
-    params.setValue("DEFAULT COMPANY", "1");
-    return library;
-}
-
 /// The plant of a scale on a backend; null when the server is wanted but not given.
 Plant *plant(int scale, bool server)
 {
@@ -77,18 +60,11 @@ Plant *plant(int scale, bool server)
         hostdb::DemoOptions options;
         options.scale = scale;
         slot->day = hostdb::generateDemo(builder, options).busiestDay;
-        QString database = path;
-        if (server) {
+        if (server)
             slot->serverDatabase = QStringLiteral("r10bench_%1").arg(scale);
-            const QString admin = qEnvironmentVariable("R10_PG_CONNINFO");
-            hostdb::ServerPlant::dropDatabase(admin, slot->serverDatabase);
-            const QString plantAdmin =
-                hostdb::ServerPlant::createDatabase(admin, slot->serverDatabase);
-            hostdb::ServerPlant::publish(builder, plantAdmin);
-            database = hostdb::ServerPlant::clientConnInfo(plantAdmin);
-        }
+        const QString database = placeBenchPlant(builder, path, server, slot->serverDatabase);
         builder.close();
-        slot->library = dataModule(account, database, server);
+        slot->library = benchDataModule(account, database, server);
         Global_Library = slot->library.get();
         slot->library->DBXConnection->open();
         slot->form = std::make_unique<TF_RMapaRegistroPHV10>();
@@ -144,18 +120,11 @@ void BM_Login(benchmark::State &state)
     const hostdb::PlantAccount account{"BENCHLOGIN", "bench-login-pass", "bench-login-role"};
     hostdb::PlantBuilder builder = hostdb::PlantBuilder::create(path, account);
     builder.grantCompany(account.userName, 1);
-    QString database = path;
     const QString serverDatabase = QStringLiteral("r10bench_login");
-    const QString admin = qEnvironmentVariable("R10_PG_CONNINFO");
-    if (server) {
-        hostdb::ServerPlant::dropDatabase(admin, serverDatabase);
-        const QString plantAdmin = hostdb::ServerPlant::createDatabase(admin, serverDatabase);
-        hostdb::ServerPlant::publish(builder, plantAdmin);
-        database = hostdb::ServerPlant::clientConnInfo(plantAdmin);
-    }
+    const QString database = placeBenchPlant(builder, path, server, serverDatabase);
     builder.close();
     {
-        const std::unique_ptr<TGlobal_Library> library = dataModule(account, database, server);
+        const std::unique_ptr<TGlobal_Library> library = benchDataModule(account, database, server);
         TGlobal_Library *previous = Global_Library;
         Global_Library = library.get();
         for (auto _ : state) {
@@ -165,7 +134,7 @@ void BM_Login(benchmark::State &state)
         Global_Library = previous;
     }
     if (server)
-        hostdb::ServerPlant::dropDatabase(admin, serverDatabase);
+        hostdb::ServerPlant::dropDatabase(qEnvironmentVariable("R10_PG_CONNINFO"), serverDatabase);
 }
 
 BENCHMARK(BM_Login)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
