@@ -15,6 +15,7 @@ enum ExitCode : int {
     ExitIncomplete = 4,      ///< an archive ended with line-days missing or failed
     ExitDatabase = 5,        ///< the database refused the connection or a statement
     ExitFile = 6,            ///< an output (file, folder, printer) could not be written
+    ExitDivergent = 7,       ///< an archive found files changed since their run
 };
 
 struct ExitCodeText
@@ -32,7 +33,10 @@ inline constexpr ExitCodeText kExitCodeTexts[] = {
                           "(no arquivo: nenhum dia com aberturas)"},
     {ExitIncomplete, "arquivo incompleto: dias faltando ou com erro (o índice diz quais)"},
     {ExitDatabase, "banco de dados: conexão, login ou consulta recusados"},
-    {ExitFile, "saída: arquivo, pasta ou impressora não pôde ser gravado"},
+    {ExitFile, "saída: arquivo, pasta ou impressora não pôde ser gravado, ou não ficaria "
+               "íntegro (fontes)"},
+    {ExitDivergent, "arquivo divergente: arquivos alterados desde a gravação foram movidos para "
+                    "divergentes/ e refeitos"},
 };
 
 /// The exit status of a batch export's R10PdfStatus.
@@ -52,6 +56,8 @@ constexpr ExitCode exitCodeForStatus(int status)
         return ExitIncomplete;
     case R10_PDF_NOTHING_TO_REPORT:
         return ExitNothingToReport;
+    case R10_PDF_DIVERGENT:
+        return ExitDivergent;
     default:
         return ExitFailure;
     }

@@ -7,6 +7,7 @@
 #include "module/r10report.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,8 +99,7 @@ host::ExitCode writePdf(Ex_R10GerarPdfProc generate, const host::HostOptions &op
     int pages = 0;
     const int status = generate(&batch.request, &pages, message, sizeof message);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: relatório não gravado (status " << status << "): " << message
-                  << "\n";
+        std::cerr << "r10host: relatório não gravado: " << message << "\n";
         return host::exitCodeForStatus(status);
     }
     if (!options.quiet)
@@ -117,7 +115,7 @@ host::ExitCode writeWorkbook(Ex_R10GerarPlanilhaProc generate, const host::HostO
     int rows = 0;
     const int status = generate(&batch.request, &rows, message, sizeof message);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: planilha não gravada (status " << status << "): " << message << "\n";
+        std::cerr << "r10host: planilha não gravada: " << message << "\n";
         return host::exitCodeForStatus(status);
     }
     if (!options.quiet)
@@ -135,8 +133,7 @@ host::ExitCode printReport(Ex_R10ImprimirProc print, const host::HostOptions &op
         print(&batch.request, options.printer.empty() ? nullptr : options.printer.c_str(),
               options.copies, &pages, message, sizeof message);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: relatório não impresso (status " << status << "): " << message
-                  << "\n";
+        std::cerr << "r10host: relatório não impresso: " << message << "\n";
         return host::exitCodeForStatus(status);
     }
     if (!options.quiet)
@@ -160,7 +157,7 @@ host::ExitCode writePanel(Ex_R10GerarPainelProc generate, const host::HostOption
     int pages = 0;
     const int status = generate(&request, &pages, message, sizeof message);
     if (status != R10_PDF_OK) {
-        std::cerr << "r10host: painel não gravado (status " << status << "): " << message << "\n";
+        std::cerr << "r10host: painel não gravado: " << message << "\n";
         return host::exitCodeForStatus(status);
     }
     if (!options.quiet)
@@ -244,8 +241,10 @@ host::ExitCode runArchive(Ex_R10ArquivarProc archive, const host::HostOptions &g
     if (options.archiveWorker)
         return status == R10_PDF_OK ? host::ExitDone : host::exitCodeForStatus(status);
     if (status != R10_PDF_OK) {
+        // On standard error whatever --quiet says: a divergent file is what the journal
+        // of a scheduled run must show.
         std::cerr << "r10host: " << (g_interrupted ? "interrompido: " : "") << "arquivo " << folder
-                  << " (status " << status << "): " << message << "\n";
+                  << ": " << message << "\n";
         return host::exitCodeForStatus(status);
     }
     if (!options.quiet)
@@ -253,20 +252,37 @@ host::ExitCode runArchive(Ex_R10ArquivarProc archive, const host::HostOptions &g
     return host::ExitDone;
 }
 
-// The parameter file's bytes; on failure the system's reason.
+// The parameter file's bytes; on failure the system's reason. Read with the system's
+// calls: a stream would throw on a directory or a failing read and end the process.
 bool readFile(const std::string &path, std::string &bytes, std::string &reason)
 {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::strerror(errno != 0 ? errno : ENOENT);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        reason = std::strerror(errno != 0 ? errno : EIO);
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? "é uma pasta, não um arquivo" : "não é um arquivo comum";
+        ::close(fd);
         return false;
     }
+    bytes.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            reason = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return true;
 }
 
@@ -391,6 +407,12 @@ int main(int argc, char **argv)
     if (!readFile(options->paramsFile, params, reason)) {
         std::cerr << "r10host: não foi possível ler o arquivo de parâmetros " << options->paramsFile
                   << ": " << reason << "\n";
+        return host::ExitUsage;
+    }
+    if (params.find_first_not_of(" \t\r\n") == std::string::npos) {
+        std::cerr << "r10host: o arquivo de parâmetros " << options->paramsFile
+                  << " está vazio: ele deve ter ao menos SERVER NAME (o banco de dados), "
+                     "USER NAME e PASSWORD\n";
         return host::ExitUsage;
     }
 

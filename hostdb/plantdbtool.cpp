@@ -75,6 +75,14 @@ const char *const kUsage =
     "  1  o banco da planta não pôde ser criado ou lido (a mensagem diz por quê)\n"
     "  2  linha de comando errada\n";
 
+// A wrong command line: exit status 2, as the usage says, not the 1 of a plant that
+// could not be made.
+class UsageError : public hostdb::PlantError
+{
+public:
+    using hostdb::PlantError::PlantError;
+};
+
 int positiveOption(const QCommandLineParser &parser, const QString &name, int fallback)
 {
     if (!parser.isSet(name))
@@ -82,9 +90,30 @@ int positiveOption(const QCommandLineParser &parser, const QString &name, int fa
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
     if (!ok || value < 1)
-        throw hostdb::PlantError(
-            QStringLiteral("--%1 pede um número inteiro de pelo menos 1").arg(name));
+        throw UsageError(QStringLiteral("--%1 pede um número inteiro de pelo menos 1, não '%2'")
+                             .arg(name, parser.value(name)));
     return value;
+}
+
+// The parser's complaint in the operator's language: Qt words it in English.
+QString commandLineError(const QCommandLineParser &parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList names;
+        for (const QString &name : unknown)
+            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        return QStringLiteral("opção desconhecida: %1").arg(names.join(QStringLiteral(", ")));
+    }
+    const QString text = parser.errorText();
+    const qsizetype open = text.indexOf(QLatin1Char('\''));
+    const qsizetype close = text.lastIndexOf(QLatin1Char('\''));
+    const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : text;
+    if (text.startsWith(QLatin1String("Missing value")))
+        return QStringLiteral("falta o valor da opção %1").arg(option);
+    if (text.startsWith(QLatin1String("Unexpected value")))
+        return QStringLiteral("a opção %1 não leva valor").arg(option);
+    return QStringLiteral("não foi possível ler a linha de comando (%1)").arg(option);
 }
 
 // Reads one line from the terminal without echoing it; empty when there is no terminal.
@@ -135,7 +164,7 @@ int create(const QCommandLineParser &parser, const QString &path)
                        : demo                               ? hostdb::DemoDefaults::userName()
                                                             : QString();
     if (account.userName.isEmpty())
-        throw hostdb::PlantError(QStringLiteral("--user é obrigatório sem --demo"));
+        throw UsageError(QStringLiteral("--user é obrigatório sem --demo"));
     account.password = secret(parser, QStringLiteral("password"), "R10_PLANTDB_PASSWORD",
                               hostdb::DemoDefaults::password(), demo);
     account.rolePassword =
@@ -158,7 +187,8 @@ int create(const QCommandLineParser &parser, const QString &path)
         bool ok = false;
         demoOptions.seed = parser.value(QStringLiteral("seed")).toUInt(&ok);
         if (!ok)
-            throw hostdb::PlantError(QStringLiteral("--seed pede um número inteiro"));
+            throw UsageError(QStringLiteral("--seed pede um número inteiro, não '%1'")
+                                 .arg(parser.value(QStringLiteral("seed"))));
     }
 
     QElapsedTimer timer;
@@ -281,7 +311,8 @@ int main(int argc, char **argv)
          QStringLiteral("Sessões simultâneas por usuário no servidor (32)."), QStringLiteral("N")},
     });
     if (!parser.parse(app.arguments())) {
-        err() << "r10-plantdb: linha de comando inválida: " << parser.errorText() << "\n" << kUsage;
+        err() << "r10-plantdb: linha de comando inválida: " << commandLineError(parser) << "\n"
+              << kUsage;
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
@@ -295,6 +326,9 @@ int main(int argc, char **argv)
     int exitCode = 1;
     try {
         exitCode = run(parser);
+    } catch (const UsageError &error) {
+        err() << "r10-plantdb: " << error.message() << Qt::endl;
+        exitCode = 2;
     } catch (const hostdb::PlantError &error) {
         err() << "r10-plantdb: " << error.message() << Qt::endl;
     }

@@ -8,7 +8,6 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 
 namespace archive {
 
@@ -20,6 +19,13 @@ constexpr std::array<std::pair<DayStatus, const char *>, 4> kStatusTexts{{
     {DayStatus::Missing, "faltando"},
     {DayStatus::Failed, "erro"},
 }};
+
+// An index that cannot be read leaves the folder unusable for a run, as a folder that
+// cannot be written does.
+common::Failure indexError(const QString &message)
+{
+    return common::Failure(common::FailureKind::Output, message);
+}
 
 constexpr QChar kSeparator = u';';
 constexpr QChar kEarlierSeparator = u',';
@@ -107,7 +113,7 @@ QList<QStringList> parseCsv(const QString &text, QChar separator)
         }
     }
     if (quoted)
-        throw std::runtime_error("Índice do arquivo: aspas sem fechamento.");
+        throw indexError(QStringLiteral("Índice do arquivo: aspas sem fechamento."));
     if (fieldStarted || !field.isEmpty() || !record.isEmpty()) {
         record << field;
         records << record;
@@ -204,14 +210,13 @@ ArchiveIndex ArchiveIndex::fromCsv(const QByteArray &csv)
     if (records.isEmpty())
         return index;
     if (records.first() != columns)
-        throw std::runtime_error("Índice do arquivo: cabeçalho desconhecido.");
+        throw indexError(QStringLiteral("Índice do arquivo: cabeçalho desconhecido."));
     for (qsizetype r = 1; r < records.size(); ++r) {
         const QStringList &f = records.at(r);
         const auto bad = [r](const char *what) {
-            return std::runtime_error(QStringLiteral("Índice do arquivo, registro %1: %2.")
-                                          .arg(r)
-                                          .arg(QString::fromUtf8(what))
-                                          .toStdString());
+            return indexError(QStringLiteral("Índice do arquivo, registro %1: %2.")
+                                  .arg(r)
+                                  .arg(QString::fromUtf8(what)));
         };
         if (f.size() != columns.size())
             throw bad("número de colunas errado");
@@ -251,9 +256,8 @@ ArchiveIndex ArchiveIndex::read(const QString &folder)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Não foi possível ler \"%1\": %2")
-                                     .arg(file.fileName(), file.errorString())
-                                     .toStdString());
+        throw indexError(QStringLiteral("Não foi possível ler \"%1\": %2")
+                             .arg(file.fileName(), file.errorString()));
     return fromCsv(file.readAll());
 }
 
@@ -261,9 +265,14 @@ void ArchiveIndex::write(const QString &folder) const
 {
     QSaveFile file(QDir(folder).filePath(fileName()));
     const QByteArray bytes = toCsv();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw engine::OutputError(QStringLiteral("Não foi possível gravar \"%1\": %2")
-                                      .arg(file.fileName(), file.errorString()));
+    // The reason is taken before commit(), which forgets it when it discards the file.
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        reason = file.errorString();
+    if (!reason.isEmpty() || !file.commit())
+        throw engine::OutputError(
+            QStringLiteral("Não foi possível gravar \"%1\": %2")
+                .arg(file.fileName(), reason.isEmpty() ? file.errorString() : reason));
 }
 
 QString sha256File(const QString &path)

@@ -55,13 +55,13 @@ public:
     void put(const IndexEntry &entry);
 
     QByteArray toCsv() const;
-    /// Throws std::runtime_error naming the line of a row it cannot read.
+    /// Throws an output failure naming the line of a row it cannot read.
     static ArchiveIndex fromCsv(const QByteArray &csv);
 
     /// Reads the folder's index; an absent file is an empty index.
     static ArchiveIndex read(const QString &folder);
     /// Writes the folder's index through a temporary file that replaces the old one
-    /// only when complete. Throws std::runtime_error.
+    /// only when complete. Throws engine::OutputError.
     void write(const QString &folder) const;
 };
 

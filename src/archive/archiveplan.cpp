@@ -1,22 +1,26 @@
 #include "archive/archiveplan.h"
 
+#include "common/failure.h"
+
 #include <cmath>
-#include <stdexcept>
 
 namespace archive {
 
 QList<LineDay> planLineDays(const QDate &from, const QDate &to, const QList<double> &lines)
 {
     if (!from.isValid() || !to.isValid())
-        throw std::invalid_argument("Informe o período do arquivo (--from e --to, dd/mm/aaaa).");
+        throw common::Failure(common::FailureKind::BadRequest,
+                              QStringLiteral("Informe o período do arquivo (--from e --to, dd/mm/aaaa)."));
     if (to < from)
-        throw std::invalid_argument("A data final do período é anterior à inicial.");
+        throw common::Failure(common::FailureKind::BadRequest,
+                              QStringLiteral("A data final do período é anterior à inicial."));
     if (from.daysTo(to) + 1 > kMaxArchiveDays)
-        throw std::invalid_argument(QStringLiteral("O período do arquivo passa de %1 dias.")
-                                        .arg(kMaxArchiveDays)
-                                        .toStdString());
+        throw common::Failure(common::FailureKind::BadRequest,
+                              QStringLiteral("O período do arquivo passa de %1 dias.")
+                                  .arg(kMaxArchiveDays));
     if (lines.isEmpty())
-        throw std::invalid_argument("Nenhuma linha de produção para arquivar.");
+        throw common::Failure(common::FailureKind::NotGranted,
+                              QStringLiteral("Nenhuma linha de produção para arquivar."));
     QList<LineDay> days;
     for (QDate date = from; date <= to; date = date.addDays(1)) {
         for (double line : lines)

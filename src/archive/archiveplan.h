@@ -20,7 +20,7 @@ struct LineDay
 inline constexpr int kMaxArchiveDays = 366;
 
 /// Every line on every date from `from` to `to`, inclusive, by date and then by line
-/// in the order given. Throws std::invalid_argument for an empty or reversed period,
+/// in the order given. Throws a bad-request failure for an empty or reversed period,
 /// a period longer than kMaxArchiveDays, or no line.
 QList<LineDay> planLineDays(const QDate &from, const QDate &to, const QList<double> &lines);
 

@@ -1,6 +1,7 @@
 #include "archive/archiverun.h"
 
 #include "archive/folderlock.h"
+#include "archive/pdfcheck.h"
 #include "archive/workerprotocol.h"
 #include "engine/errors.h"
 
@@ -70,6 +71,7 @@ public:
             m_index.put(entry);
             m_queue.append(day);
         }
+        checkPeriodFiles();
         m_index.write(m_job.folder);
         report(QString());
 
@@ -90,6 +92,8 @@ public:
             if (entry.status == DayStatus::Missing && m_job.days.contains(entry.day))
                 ++m_summary.missing;
         }
+        if (m_summary.complete() && m_summary.written + m_summary.kept > 0 && m_job.periodFile)
+            writePeriodFile();
         return m_summary;
     }
 
@@ -118,8 +122,7 @@ private:
                     QStringLiteral("A pasta \"%1\" foi arquivada com outros filtros (%2); esta "
                                    "execução pede %3. Use --force para refazer o período com "
                                    "os novos filtros, ou outra pasta.")
-                        .arg(m_job.folder, entry.filters, m_job.filters)
-                        .toStdString());
+                        .arg(m_job.folder, entry.filters, m_job.filters));
         }
     }
 
@@ -158,6 +161,51 @@ private:
         check(previous.file, previous.sha256);
         check(previous.workbook, previous.workbookSha256);
         return notes.join(QStringLiteral("; "));
+    }
+
+    // The period's file of an earlier run is evidence like a day's: changed, it is moved
+    // aside before this run may write it again.
+    void checkPeriodFiles()
+    {
+        for (IndexEntry entry : m_index.entries) {
+            if (entry.day.line != kPeriodLine || entry.status != DayStatus::Complete)
+                continue;
+            const QString note = moveAsideWhatChanged(entry);
+            if (note.isEmpty())
+                continue;
+            entry.status = DayStatus::Missing;
+            entry.message = note;
+            stamp(entry);
+            m_index.put(entry);
+        }
+    }
+
+    // Still under the folder's lock, so no other run sees the period complete without it.
+    void writePeriodFile()
+    {
+        const QDate first = m_job.days.first().date;
+        IndexEntry entry;
+        entry.day = LineDay{first, kPeriodLine};
+        entry.filters = m_job.filters;
+        stamp(entry);
+        try {
+            entry.file = m_job.periodFile();
+            if (entry.file.isEmpty())
+                return;
+            entry.sha256 = sha256File(QDir(m_job.folder).filePath(entry.file));
+            entry.status = DayStatus::Complete;
+            entry.message = QStringLiteral("painel do período de %1 a %2")
+                                .arg(first.toString(QStringLiteral("dd/MM/yyyy")),
+                                     m_job.days.last().date.toString(QStringLiteral("dd/MM/yyyy")));
+            m_summary.periodFile = entry.file;
+        } catch (const std::exception &e) {
+            entry.status = DayStatus::Failed;
+            entry.message = QString::fromUtf8(e.what());
+            ++m_summary.failed;
+            std::fprintf(stderr, "r10: painel do período: %s\n", e.what());
+        }
+        m_index.put(entry);
+        writeIndex();
     }
 
     int running() const
@@ -243,6 +291,11 @@ private:
             if (entry.sha256.isEmpty() || (m_job.withWorkbook && entry.workbookSha256.isEmpty())) {
                 entry.status = DayStatus::Failed;
                 entry.message = QStringLiteral("Arquivo do dia não encontrado após a gravação.");
+            } else if (const QString fonts = fontsNotEmbedded(dir.filePath(entry.file));
+                       !fonts.isEmpty()) {
+                // Not PDF/A, so not complete: the next run makes the day again.
+                entry.status = DayStatus::Failed;
+                entry.message = QStringLiteral("O arquivo não é PDF/A: %1.").arg(fonts);
             }
         }
         switch (entry.status) {

@@ -5,7 +5,6 @@
 
 #include <QStringList>
 #include <functional>
-#include <stdexcept>
 
 namespace archive {
 
@@ -38,6 +37,11 @@ struct ArchiveJob
     /// Asked between events; true stops handing out line-days. The days under way
     /// finish, so only complete files are left.
     std::function<bool()> cancelled;
+    /// The file of the whole period (the panel), made once every line-day is complete,
+    /// while the folder is still locked; it returns the file's name in the folder, or
+    /// nothing when the period has nothing for it. Its row in the index (line 0, the
+    /// period's first date) keeps its hash, so an edited copy is found like a day's.
+    std::function<QString()> periodFile;
 };
 
 struct ArchiveSummary
@@ -52,6 +56,8 @@ struct ArchiveSummary
     /// hash the index recorded and the one found.
     QStringList divergent;
 
+    QString periodFile; ///< the period's file written by this run, if any
+
     bool complete() const { return failed == 0 && missing == 0; }
 };
 
@@ -64,11 +70,17 @@ public:
 };
 
 /// The folder's index was made with other filters than the run's (and it is not forced).
-class OtherFilters : public std::invalid_argument
+class OtherFilters : public common::Failure
 {
 public:
-    using std::invalid_argument::invalid_argument;
+    explicit OtherFilters(const QString &message)
+        : common::Failure(common::FailureKind::BadRequest, message)
+    {
+    }
 };
+
+/// The line of the period file's row in the index: no production line has it.
+inline constexpr double kPeriodLine = 0;
 
 /// The folder of the archive's files found changed since the run that wrote them.
 inline QString divergentFolderName()
@@ -82,7 +94,7 @@ inline QString divergentFolderName()
 /// bytes no longer match the index is moved into divergentes/ (never overwritten) before
 /// its day is made again. The folder is locked for the run. Throws FolderBusy,
 /// OtherFilters, engine::OutputError when the folder cannot be made or locked, and
-/// std::runtime_error when its index cannot be read.
+/// an output failure when its index cannot be read.
 ArchiveSummary runArchive(const ArchiveJob &job);
 
 } // namespace archive

@@ -1,9 +1,8 @@
 #include "batch/archivechecks.h"
 
+#include "common/failure.h"
 #include "db/query.h"
 #include "reports/filterlist.h"
-
-#include <stdexcept>
 
 namespace batch {
 
@@ -49,9 +48,9 @@ void checkArchiveFilters(db::Connection &connection, const QList<double> &lines,
         QVector<QVariant> values;
         try {
             values = reports::FilterList::lineValues(list.values, list.kind);
-        } catch (const std::exception &e) {
-            // Not a number where one is wanted: the report's own message, as a wrong request.
-            throw std::invalid_argument(e.what());
+        } catch (const common::NotAnInteger &e) {
+            throw common::Failure(common::FailureKind::BadRequest,
+                                  QStringLiteral("%1: %2").arg(QString::fromUtf8(list.name), e.message()));
         }
         for (const QVariant &value : values) {
             if (!exists(connection, QString::fromUtf8(list.sql), value))
@@ -59,12 +58,12 @@ void checkArchiveFilters(db::Connection &connection, const QList<double> &lines,
         }
     }
     if (!unknown.isEmpty())
-        throw std::invalid_argument(
+        throw common::Failure(
+            common::FailureKind::NotGranted,
             QStringLiteral("Não existe%1 na planta, ou não está disponível ao usuário: %2. Nada "
                            "foi arquivado.")
                 .arg(unknown.size() > 1 ? QStringLiteral("m") : QString(),
-                     unknown.join(QStringLiteral(", ")))
-                .toStdString());
+                     unknown.join(QStringLiteral(", "))));
 }
 
 QString databaseLabel(const QString &server)

@@ -21,7 +21,6 @@
 #include <QPrinter>
 #include <csignal>
 #include <memory>
-#include <stdexcept>
 
 namespace batch {
 
@@ -246,28 +245,30 @@ archive::ArchiveSummary runArchive(db::Connection &connection, const ArchiveRequ
                      p.current.isEmpty() ? "iniciando" : qPrintable(p.current));
         std::fflush(progress);
     };
-    archive::ArchiveSummary summary = archive::runArchive(job);
-    // The period's panel, once every line-day is in: a run that stopped early leaves it
-    // for the run that completes the folder.
-    if (request.filters.comPainel && summary.complete() && summary.written + summary.kept > 0) {
+    if (request.filters.comPainel) {
         const QVector<double> painelLinhas(lines.begin(), lines.end());
-        if (const auto painel = lerPainelOuNada(
-                connection, pedidoDoPainel(request.filters, from, to, painelLinhas))) {
+        job.periodFile = [&connection, &request, from, to, painelLinhas, progress] {
+            const auto painel = lerPainelOuNada(
+                connection, pedidoDoPainel(request.filters, from, to, painelLinhas));
+            if (!painel)
+                return QString();
             const QString nome = nomePainel(from, to);
             panel::escreverPainelPdf(*painel, QDir(request.folder).filePath(nome));
             if (progress) {
                 std::fprintf(progress, "[painel] %s\n", qPrintable(nome));
                 std::fflush(progress);
             }
-        }
+            return nome;
+        };
     }
-    return summary;
+    return archive::runArchive(job);
 }
 
 int writeR10Workbook(db::Connection &connection, const reports::R10PdfRequest &request)
 {
     if (request.fileName.isEmpty())
-        throw std::invalid_argument("Nenhum arquivo de saída informado.");
+        throw reports::R10Error(reports::ErrorKind::BadRequest,
+                                QStringLiteral("Nenhum arquivo de saída informado."));
     reports::R10Run run(connection);
     const reports::R10Selection selection = reports::selectionFromRequest(run.data(), request);
     run.start(selection);

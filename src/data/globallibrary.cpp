@@ -26,16 +26,16 @@ namespace data {
 QString roleIdentifiedBy(const QString &password)
 {
     if (password.isEmpty()) {
-        throw std::runtime_error(
-            "A senha do papel KORVA_USER não está nas configurações do módulo (role/password).");
+        throw data::SettingsError(QStringLiteral(
+            "A senha do papel KORVA_USER não está nas configurações do módulo (role/password)."));
     }
     // Always quoted: Oracle keeps the case of a quoted password, and a reserved word is
     // a valid one only in quotes. A quote inside cannot be escaped.
     for (const QChar c : password) {
         if (c == u'"' || c.category() == QChar::Other_Control) {
-            throw std::runtime_error(
+            throw data::SettingsError(QStringLiteral(
                 "A senha do papel KORVA_USER nas configurações do módulo tem um caractere "
-                "que não pode ser enviado ao banco de dados.");
+                "que não pode ser enviado ao banco de dados."));
         }
     }
     return u'"' + password + u'"';
@@ -97,8 +97,7 @@ void TGlobal_Library::prepareSession(db::Connection &Sender)
         throw data::SettingsError(
             QStringLiteral("A senha do papel KORVA_USER não está no arquivo de configurações do "
                            "módulo \"%1\" (chave role/password).")
-                .arg(m_settings.path)
-                .toStdString());
+                .arg(m_settings.path));
     }
     query.setSql(kSetRole + data::roleIdentifiedBy(m_settings.rolePassword));
     try {

@@ -72,8 +72,7 @@ ModuleSettings ModuleSettings::load()
             throw SettingsError(
                 QStringLiteral("O arquivo de configurações do módulo \"%1\"%2 não pode ser "
                                "lido: %3")
-                    .arg(path, named ? QStringLiteral(" (R10_SETTINGS)") : QString(), reason)
-                    .toStdString());
+                    .arg(path, named ? QStringLiteral(" (R10_SETTINGS)") : QString(), reason));
         }
     }
     return load(path);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/failure.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace data {
 
@@ -43,12 +44,15 @@ struct ModuleSettings
     static ModuleSettings load();
 };
 
-/// The settings file cannot be read: a configuration fault of the machine, not of the
-/// database (std::invalid_argument, so a host tells the two apart).
-class SettingsError : public std::invalid_argument
+/// The settings file cannot be read or lacks a value: a configuration fault of the
+/// machine, not of the database.
+class SettingsError : public common::Failure
 {
 public:
-    using std::invalid_argument::invalid_argument;
+    explicit SettingsError(const QString &message)
+        : common::Failure(common::FailureKind::BadRequest, message)
+    {
+    }
 };
 
 } // namespace data

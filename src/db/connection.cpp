@@ -7,6 +7,7 @@
 #include "db/statementcache.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -15,6 +16,12 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace db {
 
@@ -34,6 +41,22 @@ int busyTimeoutMs(const ParameterList &params)
     bool ok = false;
     const int ms = params.value(QStringLiteral("BusyTimeout")).toInt(&ok);
     return ok && ms >= 0 ? ms : 5000;
+}
+
+// The plant file is opened for reading and writing (the session's own tables live in it),
+// so that is what is tried: SQLite's own "unable to open database file" names neither the
+// file nor the system's reason.
+QString plantFileAccess(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return QStringLiteral("Não foi possível abrir o arquivo da planta \"%1\" para leitura e "
+                          "gravação: %2 (o usuário que roda o relatório precisa poder ler e "
+                          "gravar o arquivo e a sua pasta).")
+        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 std::shared_ptr<EmbeddedServer> &serverSlot()
@@ -228,9 +251,14 @@ void Connection::open()
         if (isEmbedded()) {
             const QFileInfo file(databaseName);
             if (databaseName.isEmpty())
-                error = QStringLiteral("No database file given");
+                error = QStringLiteral("O arquivo da planta não foi informado (SERVER NAME do "
+                                       "texto de parâmetros de conexão).");
             else if (!file.exists() || !file.isFile())
-                error = QStringLiteral("Database file '%1' does not exist").arg(databaseName);
+                error = QStringLiteral("O arquivo da planta \"%1\" não existe ou não é um "
+                                       "arquivo.")
+                            .arg(databaseName);
+            else
+                error = plantFileAccess(file.absoluteFilePath());
             // mode=rw: open read-write and never create a missing file.
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1")
                                      .arg(busyTimeoutMs(d->params)));

@@ -741,8 +741,7 @@ qint64 Field::asInteger() const
     bool ok = false;
     const double d = raw.toDouble(&ok);
     if (!ok)
-        throw DatabaseError(
-            QStringLiteral("'%1' is not a valid integer value").arg(raw.toString()));
+        throw DatabaseError(common::notAnIntegerText(raw.toString()));
     return std::llround(d);
 }
 
@@ -755,7 +754,7 @@ double Field::asFloat() const
     const double d = raw.toDouble(&ok);
     if (!ok)
         throw DatabaseError(
-            QStringLiteral("'%1' is not a valid floating point value").arg(raw.toString()));
+            QStringLiteral("'%1' não é um número válido").arg(raw.toString()));
     return d;
 }
 

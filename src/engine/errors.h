@@ -1,31 +1,36 @@
 #pragma once
 
+#include "common/failure.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace engine {
 
 /// A report definition that cannot be generated (a field the pipeline lacks, a shift
 /// cycle, ...). The message names the element involved.
-class ReportError : public std::runtime_error
+class ReportError : public common::Failure
 {
 public:
     explicit ReportError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : common::Failure(common::FailureKind::Internal, message)
     {
     }
-    QString message() const { return m_message; }
 
-private:
-    QString m_message;
+protected:
+    ReportError(common::FailureKind kind, const QString &message) : common::Failure(kind, message)
+    {
+    }
 };
 
-/// An output file that could not be written (no room, no permission, a failed write).
-/// The message names the file and the reason.
+/// An output file that could not be written (no room, no permission, a failed write), or
+/// that would not be sound (no usable font). The message names the file and the reason.
 class OutputError : public ReportError
 {
 public:
-    using ReportError::ReportError;
+    explicit OutputError(const QString &message)
+        : ReportError(common::FailureKind::Output, message)
+    {
+    }
 };
 
 } // namespace engine

@@ -68,9 +68,13 @@ void OutputFile::commit()
         return;
     }
     auto *file = static_cast<QSaveFile *>(m_file.get());
-    // A write that failed earlier (a full disk) makes commit() refuse and discard.
+    // A write that failed earlier (a full disk) makes commit() refuse and discard, and by
+    // then the device has forgotten why ("Unknown error"): the reason is taken first.
+    QString reason;
+    if (file->error() != QFileDevice::NoError || !file->flush())
+        reason = file->errorString();
     if (!file->commit())
-        throw OutputError(failureMessage(m_fileName, file->errorString()));
+        throw OutputError(failureMessage(m_fileName, reason.isEmpty() ? file->errorString() : reason));
     m_committed = true;
 }
 

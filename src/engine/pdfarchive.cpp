@@ -1,8 +1,10 @@
 #include "engine/pdfarchive.h"
 
+#include "engine/errors.h"
+
 #include <QPdfWriter>
-#include <QThread>
 #include <QtGlobal>
+#include <cstdlib>
 
 namespace engine {
 
@@ -11,6 +13,22 @@ namespace {
 QString xmlEscaped(const QString &text)
 {
     return text.toHtmlEscaped();
+}
+
+// A PDF date, "D:YYYYMMDDHHmmSS" and the offset from UTC as "+HH'mm'" (or "Z").
+QByteArray pdfDate(const QDateTime &time, bool utc)
+{
+    const QDateTime t = utc ? time.toUTC() : time;
+    QByteArray text = "D:" + t.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    const int offset = utc ? 0 : t.offsetFromUtc();
+    if (offset == 0)
+        return text + 'Z';
+    const int minutes = std::abs(offset) / 60;
+    return text + (offset < 0 ? '-' : '+') +
+           QStringLiteral("%1'%2'")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+               .toLatin1();
 }
 
 } // namespace
@@ -55,21 +73,40 @@ QByteArray pdfArchiveXmp(const PdfArchiveInfo &info, const QString &creatorTool,
     return xmp.toUtf8();
 }
 
-void setUpPdfArchive(QPdfWriter &writer, PdfArchiveInfo info, const QString &creatorTool)
+QDateTime setUpPdfArchive(QPdfWriter &writer, PdfArchiveInfo info, const QString &creatorTool)
 {
-    // The writer reads the clock itself when painting begins; starting early in a second
-    // leaves far more time than the few steps up to that point take.
-    QDateTime now = QDateTime::currentDateTime();
-    if (now.time().msec() > 500) {
-        QThread::msleep(1000 - now.time().msec() + 5);
-        now = QDateTime::currentDateTime();
-    }
+    const QDateTime now = QDateTime::currentDateTime();
     info.created = now.addMSecs(-now.time().msec());
     writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setTitle(info.title);
     writer.setCreator(creatorTool);
     writer.setDocumentXmpMetadata(
         pdfArchiveXmp(info, creatorTool, QStringLiteral("Qt " QT_VERSION_STR)));
+    return info.created;
+}
+
+QByteArray stampPdfCreationDate(const QByteArray &pdf, const QDateTime &created)
+{
+    static const QByteArray key = "/CreationDate (";
+    const qsizetype start = pdf.indexOf(key);
+    const qsizetype end = start < 0 ? -1 : pdf.indexOf(')', start + key.size());
+    if (start < 0 || end < 0)
+        throw OutputError(QStringLiteral("O gerador de PDF não gravou a data de criação do "
+                                         "documento; o arquivo não seria PDF/A."));
+    const qsizetype length = end - (start + key.size());
+    QByteArray date = pdfDate(created, false);
+    // The writer's offset may be written longer than this one ("Z" against "+01'00'"
+    // across a change of the clock's offset): the same instant in UTC always fits.
+    if (date.size() > length)
+        date = pdfDate(created, true);
+    if (date.size() > length)
+        throw OutputError(QStringLiteral("A data de criação do PDF não cabe no lugar da do "
+                                         "gerador; o arquivo não seria PDF/A."));
+    QByteArray stamped = pdf;
+    // Blanks after the closing parenthesis keep every later byte where it was.
+    stamped.replace(start + key.size(), length + 1,
+                    date + ')' + QByteArray(length - date.size(), ' '));
+    return stamped;
 }
 
 } // namespace engine

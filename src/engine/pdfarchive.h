@@ -25,9 +25,16 @@ struct PdfArchiveInfo
 QByteArray pdfArchiveXmp(const PdfArchiveInfo &info, const QString &creatorTool,
                          const QString &producer);
 
-/// Sets a writer up for PDF/A-1b with the metadata, just before painting starts. Waits,
-/// when needed, for the next second to begin, so that the creation time the writer
-/// stamps into the document information is the one the metadata carries.
-void setUpPdfArchive(QPdfWriter &writer, PdfArchiveInfo info, const QString &creatorTool);
+/// Sets a writer up for PDF/A-1b with the metadata, just before painting starts, and
+/// returns the creation time the metadata carries: one reading of the clock, in whole
+/// seconds. The writer stamps its own reading into the document information when
+/// painting begins; stampPdfCreationDate() puts this one in its place.
+QDateTime setUpPdfArchive(QPdfWriter &writer, PdfArchiveInfo info, const QString &creatorTool);
+
+/// The PDF the writer made, with its document information's creation date set to
+/// `created` (the time its XMP metadata carries, as PDF/A wants both to say the same).
+/// The byte offsets of the file are kept: the date takes the place of the writer's own.
+/// Throws OutputError when the PDF has no creation date in the form the writer uses.
+QByteArray stampPdfCreationDate(const QByteArray &pdf, const QDateTime &created);
 
 } // namespace engine

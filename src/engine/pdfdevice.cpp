@@ -1,10 +1,12 @@
 #include "engine/pdfdevice.h"
 
 #include "engine/errors.h"
+#include "engine/fontcheck.h"
 #include "engine/outputfile.h"
 #include "engine/pagepainter.h"
 #include "engine/report.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -31,9 +33,16 @@ void PdfDevice::setPageRange(int from, int to)
 
 int PdfDevice::write(Report &report)
 {
+    requireEmbeddableFonts(fontFamilies(report), m_fileName);
     // Declared first so that the writer and the painter are gone before it is.
     OutputFile file(m_fileName);
-    QPdfWriter writer(file.device());
+    // An archived PDF is made in memory first: its creation date is set once the writer
+    // is done (see stampPdfCreationDate).
+    QBuffer memory;
+    if (m_archive)
+        memory.open(QIODevice::WriteOnly);
+    QDateTime created;
+    QPdfWriter writer(m_archive ? static_cast<QIODevice *>(&memory) : file.device());
     writer.setResolution(m_resolution);
     writer.setPageLayout(m_layout ? *m_layout : report.pageSetup().pageLayout());
     writer.setTitle(m_title ? *m_title : report.pageSetup().documentName);
@@ -53,10 +62,16 @@ int PdfDevice::write(Report &report)
         [&] {
             // The writer stamps its creation date when painting begins.
             if (m_archive)
-                setUpPdfArchive(writer, *m_archive, QStringLiteral("r10report " R10_VERSION));
+                created =
+                    setUpPdfArchive(writer, *m_archive, QStringLiteral("r10report " R10_VERSION));
         });
     if (pages.painted == 0)
         throw ReportError(emptyPageRangeMessage(m_from, m_to, pages.lastPage));
+    if (m_archive) {
+        const QByteArray bytes = stampPdfCreationDate(memory.data(), created);
+        if (file.device()->write(bytes) != bytes.size())
+            throw OutputError(OutputFile::failureMessage(m_fileName, file.device()->errorString()));
+    }
     file.commit();
     return pages.painted;
 }

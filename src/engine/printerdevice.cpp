@@ -57,11 +57,11 @@ int PrinterDevice::print()
     QPainter painter;
     const PagesPainted pages = paintPages(
         m_report, painter, m_printer, m_printer.resolution() / 25.4, from, to, copies,
-        [] { throw ReportError(QStringLiteral("Não foi possível iniciar a impressão.")); });
+        [] { throw OutputError(QStringLiteral("Não foi possível iniciar a impressão.")); });
     if (pages.painted == 0)
         throw ReportError(emptyPageRangeMessage(from, to, pages.lastPage));
     if (!painter.end() || m_printer.printerState() == QPrinter::Error)
-        throw ReportError(
+        throw OutputError(
             QStringLiteral("A impressão falhou: o sistema de impressão não aceitou o trabalho."));
     return pages.painted;
 }

@@ -55,8 +55,7 @@ int pageFromValue(double value, const QLocale &locale)
     bool ok = false;
     const int page = text.toInt(&ok);
     if (!ok)
-        throw ConvertError(
-            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        throw common::NotAnInteger(text);
     return page;
 }
 

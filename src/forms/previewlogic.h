@@ -1,9 +1,10 @@
 #pragma once
 
+#include "common/failure.h"
+
 #include <QLocale>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 namespace forms {
 
@@ -21,19 +22,12 @@ QStringList zoomItems();
 /// The zoom an item of the list stands for; nothing for any other text.
 std::optional<ZoomChoice> zoomChoice(const QString &item);
 
-/// A text that does not convert to a 32-bit integer.
-class ConvertError : public std::invalid_argument
-{
-public:
-    using std::invalid_argument::invalid_argument;
-};
-
 /// A number in the general floating-point format: up to 15 significant digits,
 /// the locale's decimal separator, scientific ("1E20") for large magnitudes.
 QString generalFloatText(double value, const QLocale &locale = QLocale());
 
 /// The page the page field's value asks for: its general-format text read as a
-/// 32-bit integer. Throws ConvertError "'<text>' is not a valid integer value".
+/// 32-bit integer. Throws common::NotAnInteger naming the text.
 int pageFromValue(double value, const QLocale &locale = QLocale());
 
 /// The scroll box as the page field's keys see it.

@@ -1,6 +1,7 @@
 #include "module/r10report.h"
 
 #include "batch/r10batch.h"
+#include "common/failure.h"
 #include "data/globallibrary.h"
 #include "db/connection.h"
 #include "module/connectionparams.h"
@@ -8,7 +9,6 @@
 #include "panel/painel.h"
 #include "panel/painelbotao.h"
 #include "panel/painelpdf.h"
-#include "reports/r10error.h"
 #include "reports/r10pdfrun.h"
 #include "reports/r10run.h"
 #include "reports/rmaparegistrophv10.h"
@@ -25,16 +25,28 @@
 
 namespace {
 
-// What leaves an export is always a std::exception: the host has no other type of ours
-// to catch.
+using common::Failure;
+using common::FailureKind;
+
+Failure badRequest(const QString &message)
+{
+    return Failure(FailureKind::BadRequest, message);
+}
+
+// What leaves a routine of the host contract is always a std::exception: the host has no
+// other type of ours to catch (our types stay inside the module). A wrong request or
+// configuration leaves as std::invalid_argument, as the contract tells a host.
 template <typename Body> void guarded(Body body)
 {
     try {
         body();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        const FailureKind kind = common::kindOf(e);
+        if (kind == FailureKind::BadRequest || kind == FailureKind::NotGranted)
+            throw std::invalid_argument(e.what());
         throw;
     } catch (...) {
-        throw std::runtime_error("r10report: unexpected error");
+        throw std::runtime_error("r10report: erro inesperado");
     }
 }
 
@@ -73,13 +85,13 @@ void copyMessage(const std::string &message, char *buffer, size_t size) noexcept
 QStringList textList(const char *const *values, size_t count, const char *what)
 {
     if (count > 0 && !values)
-        throw std::invalid_argument(std::string("Ex_R10GerarPdf: lista de ") + what +
-                                    " sem valores (ponteiro nulo)");
+        throw badRequest(QStringLiteral("Ex_R10GerarPdf: lista de %1 sem valores (ponteiro nulo)")
+                             .arg(QString::fromUtf8(what)));
     QStringList list;
     for (size_t i = 0; i < count; ++i) {
         if (!values[i])
-            throw std::invalid_argument(std::string("Ex_R10GerarPdf: valor nulo na lista de ") +
-                                        what);
+            throw badRequest(QStringLiteral("Ex_R10GerarPdf: valor nulo na lista de %1")
+                                 .arg(QString::fromUtf8(what)));
         list << QString::fromUtf8(values[i]);
     }
     return list;
@@ -92,10 +104,12 @@ template <typename Request>
 Request sizedRequest(const Request &in, size_t firstSize, const char *what)
 {
     if (in.structSize < firstSize || in.structSize > sizeof(Request))
-        throw std::invalid_argument(
-            std::string(what) + ": tamanho do pedido (structSize) " +
-            std::to_string(in.structSize) + " não é o de nenhuma versão deste módulo (esperado " +
-            std::to_string(sizeof(Request)) + "; preencha structSize com sizeof)");
+        throw badRequest(QStringLiteral("%1: tamanho do pedido (structSize) %2 não é o de nenhuma "
+                                        "versão deste módulo (esperado %3; preencha structSize "
+                                        "com sizeof)")
+                             .arg(QString::fromUtf8(what))
+                             .arg(in.structSize)
+                             .arg(sizeof(Request)));
     Request request{};
     std::memcpy(static_cast<void *>(&request), &in, in.structSize);
     return request;
@@ -109,7 +123,7 @@ reports::R10PdfRequest requestFromHost(const R10PdfRequest &host, bool needsOutp
     const R10PdfRequest in = sizedRequest(host, kPdfRequestFirstSize, "Ex_R10GerarPdf");
     reports::R10PdfRequest request;
     if (needsOutput && (!in.outputPath || !*in.outputPath))
-        throw std::invalid_argument("Ex_R10GerarPdf: nenhum arquivo de saída informado");
+        throw badRequest(QStringLiteral("Ex_R10GerarPdf: nenhum arquivo de saída informado"));
     if (needsOutput)
         request.fileName = QString::fromUtf8(in.outputPath);
     if (in.line != 0)
@@ -127,8 +141,8 @@ reports::R10PdfRequest requestFromHost(const R10PdfRequest &host, bool needsOutp
         request.situacao = 1;
         break;
     default:
-        throw std::invalid_argument("Ex_R10GerarPdf: situação desconhecida: " +
-                                    std::to_string(in.situation));
+        throw badRequest(
+            QStringLiteral("Ex_R10GerarPdf: situação desconhecida: %1").arg(in.situation));
     }
     request.habilitacoes = textList(in.habilitations, in.habilitationCount, "habilitações");
     request.lotes = textList(in.lots, in.lotCount, "lotes");
@@ -138,40 +152,37 @@ reports::R10PdfRequest requestFromHost(const R10PdfRequest &host, bool needsOutp
     return request;
 }
 
-// The export status of each kind of failure, the one place they are paired.
-int statusOf(reports::ErrorKind kind)
+// The export status of each kind of failure, the one place they are paired; r10host
+// turns the status into its exit status (host/exitcodes.h), so the same input gives the
+// same status on every export and the same exit status on every path.
+int statusOf(FailureKind kind)
 {
     switch (kind) {
-    case reports::ErrorKind::BadRequest:
+    case FailureKind::BadRequest:
+    case FailureKind::NotGranted:
         return R10_PDF_BAD_REQUEST;
-    case reports::ErrorKind::File:
-        return R10_PDF_FILE_ERROR;
-    case reports::ErrorKind::NotReady:
-        return R10_PDF_NOT_READY;
-    case reports::ErrorKind::NoData:
+    case FailureKind::NoData:
         return R10_PDF_NOTHING_TO_REPORT;
-    case reports::ErrorKind::Database:
-    case reports::ErrorKind::Report:
+    case FailureKind::Output:
+        return R10_PDF_FILE_ERROR;
+    case FailureKind::NotReady:
+        return R10_PDF_NOT_READY;
+    case FailureKind::Divergent:
+        return R10_PDF_DIVERGENT;
+    case FailureKind::Database:
+    case FailureKind::Internal:
         break;
     }
     return R10_PDF_REPORT_ERROR;
 }
 
-// A step of the batch call that fails with a status of its own.
+// An outcome of the batch call with a status that is not a kind of failure: the
+// connection asked for by the request refused, or an archive left incomplete.
 struct BatchFailure
 {
     int status;
     std::string message;
 };
-
-template <typename Step> void step(int status, Step body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        throw BatchFailure{status, e.what()};
-    }
-}
 
 // Nothing leaves here as an exception: a C host has no way to catch one. `action` runs
 // the request on the connection and returns the count the export hands back.
@@ -181,32 +192,35 @@ BatchResult runBatch(const R10PdfRequest *hostRequest, bool needsOutput, Action 
     BatchResult result;
     try {
         if (!hostRequest)
-            throw BatchFailure{R10_PDF_BAD_REQUEST, "Ex_R10GerarPdf: pedido nulo"};
-        reports::R10PdfRequest request;
-        step(R10_PDF_BAD_REQUEST, [&] { request = requestFromHost(*hostRequest, needsOutput); });
-        step(R10_PDF_NOT_READY, [] {
-            module::lifecycle::ensureReady();
-            // Text layout and the PDF writer need the GUI side of Qt; without it Qt
-            // would end the host process.
-            if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-                throw std::runtime_error(
-                    "Ex_R10GerarPdf: o relatório em PDF precisa de uma QGuiApplication "
-                    "(ou QApplication) no host; este processo só tem uma QCoreApplication");
-        });
-        if (hostRequest->connectionParams)
-            step(R10_PDF_CONNECT_ERROR, [&] { connect(hostRequest->connectionParams); });
-        step(R10_PDF_NOT_READY, [] {
-            if (!Global_Library->DBXConnection->connected())
-                throw std::runtime_error(
-                    "Ex_R10GerarPdf: o módulo não está conectado ao banco de dados "
-                    "(chame DBSyncXE antes)");
-        });
+            throw badRequest(QStringLiteral("Ex_R10GerarPdf: pedido nulo"));
+        const reports::R10PdfRequest request = requestFromHost(*hostRequest, needsOutput);
+        module::lifecycle::ensureReady();
+        // Text layout and the PDF writer need the GUI side of Qt; without it Qt would end
+        // the host process.
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            throw Failure(FailureKind::NotReady,
+                          QStringLiteral("Ex_R10GerarPdf: o relatório em PDF precisa de uma "
+                                         "QGuiApplication (ou QApplication) no host; este "
+                                         "processo só tem uma QCoreApplication"));
+        if (hostRequest->connectionParams) {
+            try {
+                connect(hostRequest->connectionParams);
+            } catch (const std::exception &e) {
+                if (common::kindOf(e) != FailureKind::Database)
+                    throw;
+                throw BatchFailure{R10_PDF_CONNECT_ERROR, e.what()};
+            }
+        }
+        if (!Global_Library->DBXConnection->connected())
+            throw Failure(FailureKind::NotReady,
+                          QStringLiteral("Ex_R10GerarPdf: o módulo não está conectado ao banco "
+                                         "de dados (chame DBSyncXE antes)"));
         result.pages = action(*Global_Library->DBXConnection, request);
     } catch (const BatchFailure &failure) {
         result.status = failure.status;
         result.message = failure.message;
     } catch (const std::exception &e) {
-        result.status = statusOf(reports::errorKind(e));
+        result.status = statusOf(common::kindOf(e));
         result.message = e.what();
     } catch (...) {
         result.status = R10_PDF_REPORT_ERROR;
@@ -314,11 +328,11 @@ R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
         request && request->filters ? request->filters : &noFilters, false,
         [&](db::Connection &connection, const reports::R10PdfRequest &filters) {
             if (!request)
-                throw std::invalid_argument("Ex_R10Arquivar: pedido nulo");
+                throw badRequest(QStringLiteral("Ex_R10Arquivar: pedido nulo"));
             const R10ArchiveRequest in =
                 sizedRequest(*request, kArchiveRequestFirstSize, "Ex_R10Arquivar");
             if (!in.folder || !*in.folder)
-                throw std::invalid_argument("Ex_R10Arquivar: nenhuma pasta de arquivo informada");
+                throw badRequest(QStringLiteral("Ex_R10Arquivar: nenhuma pasta de arquivo informada"));
             const QString folder = QString::fromUtf8(in.folder);
             if (in.worker)
                 return batch::runArchiveWorker(connection, filters, folder, in.withWorkbook != 0,
@@ -334,8 +348,8 @@ R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
             archive.force = in.force != 0;
             archive.workers = in.workers > 0 ? in.workers : 2;
             if (in.workerCommandCount == 0 || !in.workerCommand)
-                throw std::invalid_argument(
-                    "Ex_R10Arquivar: nenhum comando de processo de arquivo");
+                throw badRequest(
+                    QStringLiteral("Ex_R10Arquivar: nenhum comando de processo de arquivo"));
             archive.workerProgram = QString::fromUtf8(in.workerCommand[0]);
             for (size_t i = 1; i < in.workerCommandCount; ++i)
                 archive.workerArguments << QString::fromUtf8(in.workerCommand[i]);
@@ -356,6 +370,12 @@ R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
             if (!s.divergent.isEmpty())
                 summary += "; " + std::to_string(s.divergent.size()) + " divergente(s): " +
                            s.divergent.join(QStringLiteral("; ")).toStdString();
+            // Before an incomplete run: the files are moved aside now, and the next run,
+            // which completes the folder, finds nothing left to tell.
+            if (!s.divergent.isEmpty())
+                throw BatchFailure{R10_PDF_DIVERGENT,
+                                   "Arquivos divergentes do índice movidos para divergentes/: " +
+                                       summary};
             if (!s.complete())
                 throw BatchFailure{R10_PDF_INCOMPLETE,
                                    "Arquivo incompleto: " + summary +
@@ -385,22 +405,22 @@ R10_EXPORT int Ex_R10GerarPainel(const R10PanelRequest *request, int *pages, cha
         request && request->filters ? request->filters : &noFilters, false,
         [&](db::Connection &connection, const reports::R10PdfRequest &filters) {
             if (!request)
-                throw std::invalid_argument("Ex_R10GerarPainel: pedido nulo");
+                throw badRequest(QStringLiteral("Ex_R10GerarPainel: pedido nulo"));
             const R10PanelRequest in =
                 sizedRequest(*request, sizeof(R10PanelRequest), "Ex_R10GerarPainel");
             if (!in.outputPath || !*in.outputPath)
-                throw std::invalid_argument("Ex_R10GerarPainel: nenhum arquivo de saída informado");
+                throw badRequest(
+                    QStringLiteral("Ex_R10GerarPainel: nenhum arquivo de saída informado"));
             if (!filters.lotes.isEmpty())
-                throw std::invalid_argument("O painel de pH não filtra por lote.");
+                throw badRequest(QStringLiteral("O painel de pH não filtra por lote."));
             panel::PainelPedido pedido;
             const auto dataDe = [](const char *text, const char *what) {
                 const QString given = QString::fromUtf8(text ? text : "");
                 const QDate date = QDate::fromString(given, QStringLiteral("dd/MM/yyyy"));
                 if (!given.isEmpty() && !date.isValid())
-                    throw std::invalid_argument(
+                    throw badRequest(
                         QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa) para a %2.")
-                            .arg(given, QString::fromUtf8(what))
-                            .toStdString());
+                            .arg(given, QString::fromUtf8(what)));
                 return date;
             };
             pedido.inicio = dataDe(in.from, "data inicial");

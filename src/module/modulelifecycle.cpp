@@ -1,5 +1,6 @@
 #include "module/modulelifecycle.h"
 
+#include "common/failure.h"
 #include "data/formatsettings.h"
 #include "data/globallibrary.h"
 #include "integration/mapeamentodadosparajson.h"
@@ -11,12 +12,16 @@
 #include <QWidget>
 #include <cstdlib>
 #include <pthread.h>
-#include <stdexcept>
 #include <string>
 
 namespace module::lifecycle {
 
 namespace {
+
+common::Failure notReady(const QString &message)
+{
+    return common::Failure(common::FailureKind::NotReady, message);
+}
 
 // The library's constructor runs before the dynamic initializers of the other objects
 // linked into it, so every variable here is constant-initialized and trivially
@@ -114,19 +119,22 @@ void load() noexcept
         integration::createFieldMaps();
         s_state = State::Loaded;
     } catch (...) {
-        s_loadError = "the field map could not be built";
+        s_loadError = "o mapa de campos não pôde ser montado";
     }
 }
 
 void ensureCallable()
 {
     if (s_loadError)
-        throw std::runtime_error(std::string("r10report could not be set up at load: ") +
-                                 s_loadError);
+        throw notReady(QStringLiteral("O módulo r10report não pôde ser preparado ao ser "
+                                      "carregado: %1.")
+                           .arg(QString::fromUtf8(s_loadError)));
     if (!pthread_equal(pthread_self(), s_mainThread))
-        throw std::runtime_error("r10report must be called from the thread that loaded it");
+        throw notReady(QStringLiteral("O módulo r10report só pode ser chamado pela thread que "
+                                      "o carregou."));
     if (s_state == State::Released)
-        throw std::runtime_error("r10report was released by LibExit; only unloading may follow");
+        throw notReady(QStringLiteral("O módulo r10report já foi encerrado (LibExit): só resta "
+                                      "descarregá-lo; carregue-o de novo para outro relatório."));
 }
 
 void ensureReady()
@@ -186,7 +194,8 @@ QWidget *applicationWindow()
 {
     if (!s_applicationWindow) {
         if (!widgetsAvailable())
-            throw std::runtime_error("r10report needs a QApplication to show windows");
+            throw notReady(QStringLiteral("O módulo r10report precisa de uma QApplication no "
+                                          "host para mostrar janelas."));
         s_applicationWindow = new QWidget(nullptr);
         s_applicationWindow->setObjectName(QStringLiteral("r10reportApplicationWindow"));
         s_applicationWindow->setAttribute(Qt::WA_DontShowOnScreen);

@@ -96,8 +96,11 @@ enum R10PdfStatus {
         4, /* the module cannot serve the call (no QGuiApplication, after LibExit, ...) */
     R10_PDF_CONNECT_ERROR = 5,    /* connecting with connectionParams failed */
     R10_PDF_INCOMPLETE = 6,       /* an archive run ended with line-days missing or failed */
-    R10_PDF_NOTHING_TO_REPORT = 7 /* no chamber opening passes the filters (an archive: none
+    R10_PDF_NOTHING_TO_REPORT = 7, /* no chamber opening passes the filters (an archive: none
                                      on any line-day); nothing was written */
+    R10_PDF_DIVERGENT = 8 /* an archive found files whose bytes no longer match its index and
+                             moved them into divergentes/ (the message names them); the
+                             line-days were made again */
 };
 
 /// Writes report R10 as PDF without any window (scheduled runs), on the connection of

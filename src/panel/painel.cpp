@@ -12,7 +12,6 @@
 #include <QMap>
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace panel {
 
@@ -35,11 +34,10 @@ double lerNumero(const QString &texto, const QString &chave, const QString &arqu
     normal.replace(u',', u'.');
     const double valor = normal.toDouble(&ok);
     if (!ok || !std::isfinite(valor) || valor <= 0 || valor > 14)
-        throw std::invalid_argument(
+        throw data::SettingsError(
             QStringLiteral("Configurações do módulo \"%1\": [painel] %2=%3 não é um pH entre 0 e "
                            "14.")
-                .arg(arquivo, chave, texto)
-                .toStdString());
+                .arg(arquivo, chave, texto));
     return valor;
 }
 
@@ -107,22 +105,20 @@ PainelLimites PainelLimites::fromSettings(const data::ModuleSettings &settings)
         limites.limite2 =
             lerNumero(settings.painelLimite2, QStringLiteral("limite2"), settings.path);
     if (centesimos(limites.limite1) > centesimos(limites.limite2))
-        throw std::invalid_argument(
+        throw data::SettingsError(
             QStringLiteral("Configurações do módulo \"%1\": [painel] limite1 (%2) é maior que "
                            "limite2 (%3).")
                 .arg(settings.path)
                 .arg(limites.limite1)
-                .arg(limites.limite2)
-                .toStdString());
+                .arg(limites.limite2));
     if (!settings.painelMinimoLeituras.isEmpty()) {
         bool ok = false;
         const int n = settings.painelMinimoLeituras.toInt(&ok);
         if (!ok || n < 1)
-            throw std::invalid_argument(
+            throw data::SettingsError(
                 QStringLiteral("Configurações do módulo \"%1\": [painel] minimo_leituras=%2 não "
                                "é um número inteiro positivo.")
-                    .arg(settings.path, settings.painelMinimoLeituras)
-                    .toStdString());
+                    .arg(settings.path, settings.painelMinimoLeituras));
         limites.minimoLeituras = n;
     }
     return limites;
@@ -187,20 +183,19 @@ QVector<PainelProdutor> Painel::produtoresDoGrafico(int maximo) const
 void validarPeriodo(const QDate &inicio, const QDate &fim)
 {
     if (!inicio.isValid() || !fim.isValid())
-        throw std::invalid_argument("Informe o período do painel: a data inicial e a data final.");
+        throw pedidoErrado(
+            QStringLiteral("Informe o período do painel: a data inicial e a data final."));
     if (inicio > fim)
-        throw std::invalid_argument(
+        throw pedidoErrado(
             QStringLiteral("Período inválido: a data inicial (%1) é posterior à data final (%2).")
-                .arg(dataTexto(inicio), dataTexto(fim))
-                .toStdString());
+                .arg(dataTexto(inicio), dataTexto(fim)));
     const qint64 dias = inicio.daysTo(fim) + 1;
     if (dias > kMaximoDias)
-        throw std::invalid_argument(
+        throw pedidoErrado(
             QStringLiteral("O período de %1 a %2 tem %3 dias; o painel cobre no máximo %4 dias.")
                 .arg(dataTexto(inicio), dataTexto(fim))
                 .arg(dias)
-                .arg(kMaximoDias)
-                .toStdString());
+                .arg(kMaximoDias));
 }
 
 Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
@@ -213,8 +208,8 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     };
     validarPeriodo(pedido.inicio, pedido.fim);
     if (pedido.situacao < 0 || pedido.situacao > 2)
-        throw std::invalid_argument(
-            "A situação deve ser 0 (Conforme), 1 (Não Conforme) ou 2 (Todas).");
+        throw pedidoErrado(
+            QStringLiteral("A situação deve ser 0 (Conforme), 1 (Não Conforme) ou 2 (Todas)."));
     // Every list is read before any is written, as report R10 does.
     using reports::FilterList;
     const FilterList camara = FilterList::fromLines(pedido.camaras, FilterList::Kind::Integer);
@@ -238,14 +233,13 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
         const bool oferecida = std::any_of(oferecidas.begin(), oferecidas.end(),
                                            [&](const Linha &l) { return l.id == pedida; });
         if (!oferecida)
-            throw pedidoErrado(
-                QStringLiteral("A linha de produção %1 não está disponível para o usuário.")
-                    .arg(pedida, 0, 'g', 15));
+            throw reports::lineNotGranted(pedida);
     }
     if (ids.isEmpty())
-        throw pedidoErrado(QStringLiteral("Nenhuma linha de produção disponível para o usuário. "
-                                          "Verifique o cadastro das linhas e as permissões de "
-                                          "empresa."));
+        throw reports::R10Error(
+            reports::ErrorKind::NotGranted,
+            QStringLiteral("Nenhuma linha de produção disponível para o usuário. Verifique o "
+                           "cadastro das linhas e as permissões de empresa."));
 
     reports::writeClausulaIn(connection, sql::ChaveLinhaPainel, ids);
     reports::writeClausulaIn(connection, sql::ChaveCamaraPainel, camara.values);

@@ -1,5 +1,6 @@
 #include "panel/painelpdf.h"
 
+#include "engine/fontcheck.h"
 #include "engine/outputfile.h"
 #include "panel/painel.h"
 #include "panel/painelgraficos.h"
@@ -194,6 +195,7 @@ int escreverPainelPdf(const Painel &painel, const QString &fileName)
                                       tabelaCamaras(painel)};
     const std::vector<Pagina> paginas = paginar(tabelas);
 
+    engine::requireEmbeddableFonts({fonte(8).family()}, fileName);
     engine::OutputFile saida(fileName);
     {
         QPdfWriter writer(saida.device());

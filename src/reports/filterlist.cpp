@@ -4,12 +4,6 @@
 
 namespace reports {
 
-ConversionError::ConversionError(const QString &line)
-    : std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(line).toStdString()),
-      m_line(line)
-{
-}
-
 namespace {
 
 int digitValue(QChar c, int base)
@@ -57,27 +51,27 @@ int strToInt(const QString &line)
         i += 2;
     }
     if (i >= n)
-        throw ConversionError(line);
+        throw common::NotAnInteger(line);
     quint64 value = 0;
     for (; i < n; ++i) {
         const int digit = digitValue(line[i], base);
         if (digit < 0)
-            throw ConversionError(line);
+            throw common::NotAnInteger(line);
         value = value * quint64(base) + quint64(digit);
         if (value > 0xFFFFFFFFULL)
-            throw ConversionError(line);
+            throw common::NotAnInteger(line);
     }
     if (base == 16) {
         // Hex digits give the 32 bits as they stand ($FFFFFFFF is -1); the one pattern
         // whose negation does not fit, -$80000000, is out of range like any other.
         const auto bits = qint32(quint32(value));
         if (negative && bits == std::numeric_limits<qint32>::min())
-            throw ConversionError(line);
+            throw common::NotAnInteger(line);
         return negative ? -bits : bits;
     }
     const qint64 signedValue = negative ? -qint64(value) : qint64(value);
     if (signedValue < std::numeric_limits<qint32>::min() || signedValue > std::numeric_limits<qint32>::max())
-        throw ConversionError(line);
+        throw common::NotAnInteger(line);
     return int(signedValue);
 }
 

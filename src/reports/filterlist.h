@@ -1,28 +1,17 @@
 #pragma once
 
+#include "common/failure.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-#include <stdexcept>
 
 namespace reports {
 
-/// A memo line that should hold an integer but does not. The message is the
-/// platform's conversion message, "'<line>' is not a valid integer value".
-class ConversionError : public std::runtime_error
-{
-public:
-    explicit ConversionError(const QString &line);
-    QString line() const { return m_line; }
-
-private:
-    QString m_line;
-};
-
 /// Converts a memo line to a 32-bit integer as the platform does: leading spaces and a
 /// sign are accepted, as are the hexadecimal prefixes "$" and "0x"; anything else that
-/// is not part of the number, a trailing space included, fails with ConversionError.
+/// is not part of the number, a trailing space included, fails with common::NotAnInteger.
 int strToInt(const QString &line);
 
 /// Removes leading and trailing blanks (every character up to code 32).
@@ -39,7 +28,7 @@ struct FilterList
     QString texto;            ///< entries as typed, joined with ", "; "<Todas>" when none
 
     /// Reads every line first, so a bad line stops the whole list before anything of
-    /// it is used. Throws ConversionError naming the first bad line.
+    /// it is used. Throws common::NotAnInteger naming the first bad line.
     static FilterList fromLines(const QStringList &lines, Kind kind);
     /// The non-blank lines of a memo, converted as fromLines() does.
     static QVector<QVariant> lineValues(const QStringList &lines, Kind kind);

@@ -1,33 +1,21 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "common/failure.h"
 
 namespace reports {
 
-/// What stopped a report, as its callers must tell it apart: a value of the request,
-/// nothing to report, the database, an output file, the module not ready to serve, or
-/// the report itself (a definition that cannot be generated).
-enum class ErrorKind { BadRequest, NoData, Database, File, NotReady, Report };
+/// The report layer throws the common failure with the kind it decides on the spot.
+using ErrorKind = common::FailureKind;
+using R10Error = common::Failure;
 
-/// The report layer's own failures, with their kind and the message for the user.
-class R10Error : public std::runtime_error
+/// A line the request names that the plant does not have, or that the user's companies
+/// do not reach: the report, the workbook, the printout and the panel say it alike.
+inline R10Error lineNotGranted(double line)
 {
-public:
-    R10Error(ErrorKind kind, const QString &message)
-        : std::runtime_error(message.toStdString()), m_kind(kind)
-    {
-    }
-    ErrorKind kind() const { return m_kind; }
-
-private:
-    ErrorKind m_kind;
-};
-
-/// The kind of any failure that leaves the report layer: an R10Error's own; a database
-/// error is Database, an output that could not be written File, a value refused before
-/// anything was read BadRequest, anything else Report. The one place that tells the
-/// layers' errors apart.
-ErrorKind errorKind(const std::exception &error);
+    return R10Error(ErrorKind::NotGranted,
+                    QStringLiteral("A linha de produção %1 não existe ou não está disponível "
+                                   "para o usuário.")
+                        .arg(line, 0, 'g', 15));
+}
 
 } // namespace reports

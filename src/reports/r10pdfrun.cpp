@@ -2,9 +2,9 @@
 
 #include "db/query.h"
 #include "engine/pdfdevice.h"
+#include "reports/r10error.h"
 #include "reports/r10run.h"
 
-#include <stdexcept>
 
 namespace reports {
 
@@ -24,11 +24,10 @@ void refuseControlCharacters(const char *what, const QStringList &values)
 {
     for (const QString &value : values) {
         if (hasControlCharacter(value))
-            throw std::invalid_argument(
-                QStringLiteral("O valor de %1 contém um caractere de controle: cada valor "
-                               "é uma só linha.")
-                    .arg(QString::fromUtf8(what))
-                    .toStdString());
+            throw R10Error(ErrorKind::BadRequest,
+                           QStringLiteral("O valor de %1 contém um caractere de controle: cada "
+                                          "valor é uma só linha.")
+                               .arg(QString::fromUtf8(what)));
     }
 }
 
@@ -49,14 +48,15 @@ R10Selection selectionFromRequest(R10Data &data, const R10PdfRequest &request)
     if (request.data) {
         selection.dataAbate = QDate::fromString(*request.data, QStringLiteral("dd/MM/yyyy"));
         if (!request.data->isEmpty() && !selection.dataAbate.isValid())
-            throw std::invalid_argument(QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa).")
-                                            .arg(*request.data)
-                                            .toStdString());
+            throw R10Error(ErrorKind::BadRequest,
+                           QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa).")
+                               .arg(*request.data));
     }
     if (request.situacao) {
         if (*request.situacao < 0 || *request.situacao > 2)
-            throw std::invalid_argument(
-                "A situação deve ser 0 (Conforme), 1 (Não Conforme) ou 2 (Todas).");
+            throw R10Error(
+                ErrorKind::BadRequest,
+                QStringLiteral("A situação deve ser 0 (Conforme), 1 (Não Conforme) ou 2 (Todas)."));
         selection.situacao = *request.situacao;
     }
 
@@ -73,10 +73,7 @@ R10Selection selectionFromRequest(R10Data &data, const R10PdfRequest &request)
         }
     }
     if (request.linha && selection.idLinhaProducao == 0) {
-        throw std::runtime_error(
-            QStringLiteral("A linha de produção %1 não está disponível para o usuário.")
-                .arg(*request.linha, 0, 'g', 15)
-                .toStdString());
+        throw lineNotGranted(*request.linha);
     }
 
     selection.habilitacoes = request.habilitacoes;
@@ -89,7 +86,7 @@ R10Selection selectionFromRequest(R10Data &data, const R10PdfRequest &request)
 int writeR10Pdf(db::Connection &connection, const R10PdfRequest &request)
 {
     if (request.fileName.isEmpty())
-        throw std::invalid_argument("Nenhum arquivo de saída informado.");
+        throw R10Error(ErrorKind::BadRequest, QStringLiteral("Nenhum arquivo de saída informado."));
     R10Run run(connection);
     run.start(selectionFromRequest(run.data(), request));
     engine::PdfDevice device(request.fileName);

@@ -5,7 +5,6 @@
 #include "reports/r10error.h"
 #include "reports/r10queries.h"
 
-#include <stdexcept>
 
 namespace reports {
 
@@ -37,10 +36,12 @@ R10Run::R10Run(db::Connection &connection)
 void R10Run::start(const R10Selection &selection)
 {
     if (selection.idLinhaProducao == 0)
-        throw std::runtime_error("Nenhuma linha de produção disponível para o usuário. "
-                                 "Verifique o cadastro das linhas e as permissões de empresa.");
+        throw R10Error(ErrorKind::NotGranted,
+                       QStringLiteral("Nenhuma linha de produção disponível para o usuário. "
+                                      "Verifique o cadastro das linhas e as permissões de "
+                                      "empresa."));
     if (!selection.dataAbate.isValid())
-        throw std::runtime_error("Informe a Data do Abate.");
+        throw R10Error(ErrorKind::BadRequest, QStringLiteral("Informe a Data do Abate."));
 
     // All four lists are read before any is written: a line that is not a number stops
     // the start with nothing of this start in the table.

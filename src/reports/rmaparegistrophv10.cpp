@@ -9,6 +9,7 @@
 #include "lookup/pesquisaglobal7report.h"
 #include "reports/filterlist.h"
 #include "reports/nullabledateedit.h"
+#include "reports/r10error.h"
 #include "reports/r10queries.h"
 #include "reports/r10workbook.h"
 
@@ -188,8 +189,9 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
     setFixedSize(560, 502 + Panel_ToolBar->height());
 
     if (!Global_Library)
-        throw std::runtime_error(
-            "r10report: o módulo não está pronto (sem conexão com o banco de dados).");
+        throw reports::R10Error(reports::ErrorKind::NotReady,
+                       QStringLiteral("O módulo r10report não está pronto (sem conexão com o "
+                                      "banco de dados)."));
     m_run = std::make_unique<reports::R10Run>(*Global_Library->DBXConnection);
     liveWindows().push_back(this);
 
@@ -230,9 +232,10 @@ TF_RMapaRegistroPHV10::~TF_RMapaRegistroPHV10()
 reports::R10Run &TF_RMapaRegistroPHV10::run()
 {
     if (!m_run)
-        throw std::runtime_error(
-            "O módulo de relatórios foi encerrado (LibExit): a conexão com o banco "
-            "de dados não está mais disponível. Feche esta janela.");
+        throw reports::R10Error(reports::ErrorKind::NotReady,
+                       QStringLiteral("O módulo de relatórios foi encerrado (LibExit): a conexão "
+                                      "com o banco de dados não está mais disponível. Feche esta "
+                                      "janela."));
     return *m_run;
 }
 

@@ -195,7 +195,7 @@ TEST_F(PanelNumbers, BadRequestsAreRefusedInPortuguese)
             panel::lerPainel(sessao(), c.pedido, {});
             ADD_FAILURE() << "no error";
         } catch (const std::exception &e) {
-            EXPECT_EQ(reports::errorKind(e), c.tipo);
+            EXPECT_EQ(common::kindOf(e), c.tipo);
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.mensagem)))
                 << e.what();
         }
