@@ -110,9 +110,9 @@ QString commandLineError(const QCommandLineParser &parser)
     const qsizetype close = text.lastIndexOf(QLatin1Char('\''));
     const QString option = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : text;
     if (text.startsWith(QLatin1String("Missing value")))
-        return QStringLiteral("falta o valor da opção %1").arg(option);
+        return QStringLiteral("falta o valor da opção '%1'").arg(option);
     if (text.startsWith(QLatin1String("Unexpected value")))
-        return QStringLiteral("a opção %1 não leva valor").arg(option);
+        return QStringLiteral("a opção '%1' não leva valor").arg(option);
     return QStringLiteral("não foi possível ler a linha de comando (%1)").arg(option);
 }
 

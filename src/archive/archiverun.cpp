@@ -167,7 +167,8 @@ private:
     // aside before this run may write it again.
     void checkPeriodFiles()
     {
-        for (IndexEntry entry : m_index.entries) {
+        const QList<IndexEntry> entries = m_index.entries;
+        for (IndexEntry entry : entries) {
             if (entry.day.line != kPeriodLine || entry.status != DayStatus::Complete)
                 continue;
             const QString note = moveAsideWhatChanged(entry);
@@ -197,7 +198,6 @@ private:
             entry.message = QStringLiteral("painel do período de %1 a %2")
                                 .arg(first.toString(QStringLiteral("dd/MM/yyyy")),
                                      m_job.days.last().date.toString(QStringLiteral("dd/MM/yyyy")));
-            m_summary.periodFile = entry.file;
         } catch (const std::exception &e) {
             entry.status = DayStatus::Failed;
             entry.message = QString::fromUtf8(e.what());

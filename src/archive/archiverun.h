@@ -56,8 +56,6 @@ struct ArchiveSummary
     /// hash the index recorded and the one found.
     QStringList divergent;
 
-    QString periodFile; ///< the period's file written by this run, if any
-
     bool complete() const { return failed == 0 && missing == 0; }
 };
 

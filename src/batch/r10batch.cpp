@@ -278,10 +278,12 @@ int writeR10Workbook(db::Connection &connection, const reports::R10PdfRequest &r
 int printR10(db::Connection &connection, const reports::R10PdfRequest &request,
              const QString &printer, int copies)
 {
-    const PrintQueue queue = PrintQueue::find(printer);
-    queue.checkAccepting();
+    // The request and its data first, as every other output judges them: a wrong value or
+    // a day without slaughter is that, whatever state the print service is in.
     reports::R10Run run(connection);
     run.start(reports::selectionFromRequest(run.data(), request));
+    const PrintQueue queue = PrintQueue::find(printer);
+    queue.checkAccepting();
     engine::PrinterDevice device(run.report());
     // The job as the print queue lists it: which report, which line, which day.
     device.printer().setDocName(

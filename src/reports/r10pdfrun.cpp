@@ -2,6 +2,7 @@
 
 #include "db/query.h"
 #include "engine/pdfdevice.h"
+#include "reports/filterlist.h"
 #include "reports/r10error.h"
 #include "reports/r10run.h"
 
@@ -41,6 +42,8 @@ R10Selection selectionFromRequest(R10Data &data, const R10PdfRequest &request)
     refuseControlCharacters("lote", request.lotes);
     refuseControlCharacters("câmara", request.camaras);
     refuseControlCharacters("idade", request.idades);
+    for (const QStringList *numbers : {&request.lotes, &request.camaras, &request.idades})
+        FilterList::lineValues(*numbers, FilterList::Kind::Integer);
 
     // Every value that can be judged without the database is judged before it is read.
     R10Selection selection;

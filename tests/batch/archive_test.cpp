@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <csignal>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace archive;
@@ -164,8 +165,8 @@ TEST_F(ArchiveRunTest, WritesEveryLineDayOnceAndKeepsWhatIsCompleteAndUnchanged)
         edited = pdf.readAll();
     }
     const QString editedSha = sha256File(file(done.file));
-    out = archive({"--with-xlsx"}, &code);
-    ASSERT_EQ(code, 0) << out.toStdString();
+    out = archive({"--with-xlsx", "--quiet"}, &code);
+    ASSERT_EQ(code, 7) << "divergent, a status of its own: " << out.toStdString();
     EXPECT_TRUE(out.contains("1 gravado(s), 0 mantido(s)")) << out.toStdString();
     EXPECT_TRUE(out.contains("1 divergente(s): R10_2024-05-06_L10.pdf divergente (registrado " +
                              done.sha256 + ", encontrado " + editedSha))
@@ -372,6 +373,26 @@ TEST_F(ArchiveRunTest, ExitStatusesTellWhatHappened)
     QProcessEnvironment missingSettings = session;
     missingSettings.insert("R10_SETTINGS", plant.dir.filePath("nao-existe.ini"));
     const QStringList day{"--line", "10", "--date", "06/05/2024"};
+    // The edge: parameter files a host cannot use, a plant file the user cannot open.
+    const QString emptyParams = plant.dir.filePath("vazio.params");
+    QFile(emptyParams).open(QIODevice::WriteOnly);
+    const QString paramsFolder = plant.dir.filePath("params.d");
+    QDir().mkpath(paramsFolder);
+    const QString lockedPlant = plant.dir.filePath("trancada.db");
+    ASSERT_TRUE(QFile::copy(plant.path, lockedPlant));
+    const QString lockedParams = plant.dir.filePath("trancada.params");
+    {
+        QFile p(lockedParams);
+        ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+        p.write(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=TESTE\r\nPASSWORD=senha\r\n")
+                    .arg(lockedPlant)
+                    .toLocal8Bit());
+    }
+    // Not writable for this user: a mode for anyone but root, the immutable flag for root.
+    const bool root = ::geteuid() == 0;
+    QFile::setPermissions(lockedPlant, QFile::ReadOwner | QFile::ReadGroup);
+    const bool locked = !root || runProcess("chattr", {"+i", lockedPlant}).isEmpty();
+    const char *lockedReason = root ? "Operation not permitted" : "Permission denied";
     const struct
     {
         const char *name;
@@ -379,6 +400,7 @@ TEST_F(ArchiveRunTest, ExitStatusesTellWhatHappened)
         QProcessEnvironment env;
         int code;
         const char *outputPart; ///< null: nothing at all on either stream
+        QString paramsFile = {}; ///< empty: the plant's
     } cases[] = {
         {"done, quietly", QStringList{"--quiet", "--pdf", pdf} + day, session, 0, nullptr},
         {"done", QStringList{"--pdf", pdf} + day, session, 0, "relatório gravado em"},
@@ -406,18 +428,34 @@ TEST_F(ArchiveRunTest, ExitStatusesTellWhatHappened)
          session,
          1,
          "nada.so"},
+        {"a parameter file that is a folder", QStringList{"--pdf", pdf} + day, session, 2,
+         "params.d: é uma pasta, não um arquivo", paramsFolder},
+        {"an empty parameter file", QStringList{"--pdf", pdf} + day, session, 2,
+         "vazio.params está vazio", emptyParams},
+        {"a plant file the user cannot open", QStringList{"--pdf", pdf} + day, session, 5,
+         lockedReason, lockedParams},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.paramsFile == lockedParams && !locked) {
+            ADD_FAILURE() << "the plant file could not be made unwritable";
+            continue;
+        }
         int code = -1;
-        const QString out =
-            runProcess(R10HOST_PATH, QStringList{"--params", params} + c.args, &code, c.env);
+        const QString out = runProcess(
+            R10HOST_PATH,
+            QStringList{"--params", c.paramsFile.isEmpty() ? params : c.paramsFile} + c.args,
+            &code, c.env);
         EXPECT_EQ(code, c.code) << out.toStdString();
         if (c.outputPart)
             EXPECT_TRUE(out.contains(QString::fromUtf8(c.outputPart))) << out.toStdString();
         else
             EXPECT_EQ(out, QString()) << "nothing on success with --quiet";
+        EXPECT_FALSE(out.contains("(status")) << out.toStdString();
+        EXPECT_FALSE(out.contains("DBSyncXE: unable")) << out.toStdString();
     }
+    if (root)
+        runProcess("chattr", {"-i", lockedPlant});
     int code = -1;
     const QString out = runProcess(
         R10HOST_PATH, QStringList{"--params", plant.dir.filePath("wrong.params")}, &code, session);

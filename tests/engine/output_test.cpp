@@ -1,5 +1,9 @@
 #include "testreports.h"
 
+#include "engine/errors.h"
+#include "engine/outputfile.h"
+#include "engine/pdfarchive.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -177,3 +181,67 @@ TEST_F(Output, PrintDialogOffersTheReportsDefaultFile)
 }
 
 } // namespace
+
+// The date a PDF/A file's document information carries is the metadata's, put in the
+// writer's place without moving a byte; what does not fit is said, not written.
+TEST(PdfArchiveDate, TheCreationDateTakesTheWritersPlace)
+{
+    const QDateTime saoPaulo(QDate(2024, 5, 6), QTime(10, 10, 11), Qt::OffsetFromUTC, -3 * 3600);
+    const struct
+    {
+        const char *name;
+        QByteArray pdf;
+        QByteArray expected; ///< empty: refused
+    } cases[] = {
+        {"the writer read the clock a second later",
+         "1 0 obj\n<< /CreationDate (D:20240506101012-03'00')\n>>\nendobj\n",
+         "1 0 obj\n<< /CreationDate (D:20240506101011-03'00')\n>>\nendobj\n"},
+        {"the writer wrote UTC: the same instant in UTC",
+         "<< /CreationDate (D:20240506131012Z)\n>>",
+         "<< /CreationDate (D:20240506131011Z)\n>>"},
+        {"a shorter form is padded after the string",
+         "<< /CreationDate (D:20240506101012-03'00'xx)\n>>",
+         "<< /CreationDate (D:20240506101011-03'00')   \n>>"},
+        {"no creation date", "<< /Title (R10) >>", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.expected.isEmpty()) {
+            EXPECT_THROW(engine::stampPdfCreationDate(c.pdf, saoPaulo), engine::OutputError);
+            continue;
+        }
+        const QByteArray stamped = engine::stampPdfCreationDate(c.pdf, saoPaulo);
+        EXPECT_EQ(stamped, c.expected);
+        EXPECT_EQ(stamped.size(), c.pdf.size());
+    }
+}
+
+// A disk that fills up while a file is written: the message says so with the system's
+// words, not "Unknown error", and no file is left. A small memory file system stands in
+// for the full disk where the test may mount one.
+TEST(OutputFileOnAFullDisk, TellsTheSystemsReason)
+{
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath(QStringLiteral("cheio"));
+    QDir().mkpath(mountPoint);
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    const QString target = mountPoint + QStringLiteral("/R10.pdf");
+    QString message;
+    try {
+        engine::OutputFile file(target);
+        const QByteArray block(4096, 'x');
+        for (int i = 0; i < 64; ++i)
+            file.device()->write(block);
+        file.commit();
+    } catch (const engine::OutputError &e) {
+        message = e.message();
+    }
+    const QStringList left = QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                        QDir::Hidden);
+    QProcess::execute(QStringLiteral("umount"), {mountPoint});
+    EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Unknown error"))) << message.toStdString();
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}

@@ -213,7 +213,7 @@ TEST(BatchExport, RequestsItRefusesAndTheErrorBuffer)
          "situação"},
         {"a date that is none", [](R10PdfRequest &r) { r.date = "31/02/2024"; },
          R10_PDF_BAD_REQUEST, "data válida"},
-        {"a line not offered", [](R10PdfRequest &r) { r.line = 13; }, R10_PDF_REPORT_ERROR,
+        {"a line not offered", [](R10PdfRequest &r) { r.line = 13; }, R10_PDF_BAD_REQUEST,
          "não está disponível"},
         {"a wrong password",
          [&](R10PdfRequest &r) { r.connectionParams = "SERVER NAME=/nao/existe.db"; },

@@ -217,9 +217,9 @@ TEST(ReportFiles, EveryOutputThatCannotBeWrittenIsTheSameFileError)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const faults::Run run = runHost(plant, c.target, 0, c.extra, QString::fromLatin1(c.option));
-        EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QStringLiteral("(status %1)").arg(R10_PDF_FILE_ERROR)))
-            << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 6) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("Não foi possível"))) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains(QStringLiteral("(status"))) << run.output.toStdString();
     }
 }
 

@@ -200,8 +200,8 @@ TEST_F(PreviewTest, APageNumberThatDoesNotConvertIsReportedAndTheViewerStays)
         }
     });
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].text, "'1,5' is not a valid integer value");
-    EXPECT_EQ(seen[1].text, "'3000000000' is not a valid integer value");
+    EXPECT_EQ(seen[0].text, "'1,5' não é um número inteiro válido");
+    EXPECT_EQ(seen[1].text, "'3000000000' não é um número inteiro válido");
 }
 
 TEST_F(PreviewTest, NavigationButtonsMoveAndTheFieldFollows)

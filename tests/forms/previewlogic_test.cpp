@@ -49,12 +49,12 @@ TEST(PreviewLogicTest, PageNumberFromTheFieldsValue)
         {0, formstest::brazil(), 0, nullptr},
         {-4, formstest::brazil(), -4, nullptr},
         {2147483647, formstest::brazil(), 2147483647, nullptr},
-        {1.5, formstest::brazil(), 0, "'1,5' is not a valid integer value"},
-        {1.5, formstest::plainC(), 0, "'1.5' is not a valid integer value"},
-        {3000000000.0, formstest::brazil(), 0, "'3000000000' is not a valid integer value"},
-        {1e20, formstest::brazil(), 0, "'1E20' is not a valid integer value"},
+        {1.5, formstest::brazil(), 0, "'1,5' não é um número inteiro válido"},
+        {1.5, formstest::plainC(), 0, "'1.5' não é um número inteiro válido"},
+        {3000000000.0, formstest::brazil(), 0, "'3000000000' não é um número inteiro válido"},
+        {1e20, formstest::brazil(), 0, "'1E20' não é um número inteiro válido"},
         {std::numeric_limits<double>::infinity(), formstest::brazil(), 0,
-         "'INF' is not a valid integer value"},
+         "'INF' não é um número inteiro válido"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value);
@@ -65,7 +65,7 @@ TEST(PreviewLogicTest, PageNumberFromTheFieldsValue)
         try {
             pageFromValue(c.value, c.locale);
             ADD_FAILURE() << "converted";
-        } catch (const ConvertError &e) {
+        } catch (const common::NotAnInteger &e) {
             EXPECT_STREQ(e.what(), c.error);
         }
     }

@@ -184,10 +184,10 @@ TEST_F(PanelNumbers, BadRequestsAreRefusedInPortuguese)
         {"sem leituras", pedido(dia(1, 1, 2023), dia(2, 1, 2023)), reports::ErrorKind::NoData,
          "Nenhuma meia carcaça lida de 01/01/2023 a 02/01/2023"},
         {"linha de empresa sem permissão", pedido(dia(6), dia(7), {10, 13}),
-         reports::ErrorKind::BadRequest,
-         "A linha de produção 13 não está disponível para o usuário."},
-        {"linha inexistente", pedido(dia(6), dia(7), {99}), reports::ErrorKind::BadRequest,
-         "A linha de produção 99 não está disponível"},
+         reports::ErrorKind::NotGranted,
+         "A linha de produção 13 não existe ou não está disponível para o usuário."},
+        {"linha inexistente", pedido(dia(6), dia(7), {99}), reports::ErrorKind::NotGranted,
+         "A linha de produção 99 não existe ou não está disponível"},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -238,7 +238,8 @@ TEST(PanelLimits, SettingsAreReadAndCheckedWithTheKeyNamed)
         try {
             panel::PainelLimites::fromSettings(s);
             ADD_FAILURE() << "accepted";
-        } catch (const std::invalid_argument &e) {
+        } catch (const common::Failure &e) {
+            EXPECT_EQ(e.kind(), common::FailureKind::BadRequest);
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.erro)))
                 << e.what();
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(s.path)) << e.what();

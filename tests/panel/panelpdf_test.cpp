@@ -104,7 +104,7 @@ TEST_F(PanelPdf, RefusalsLeaveAnEarlierFileAsItWas)
          {"--from", "06/05/2024", "--to", "07/05/2024", "--line", "13"},
          {},
          2,
-         "A linha de produção 13 não está disponível para o usuário."},
+         "A linha de produção 13 não existe ou não está disponível para o usuário."},
         {"período invertido",
          {"--from", "07/05/2024", "--to", "06/05/2024"},
          {},

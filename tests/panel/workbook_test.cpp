@@ -2,10 +2,13 @@
 
 #include "process.h"
 
+#include "archive/archiverun.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +101,38 @@ TEST(PanelArchive, AMonthWithPanelAddsThePeriodsPanelAndTheSheets)
     const QJsonObject planilha = lerPlanilha(folder + "/2024-05/R10_2024-05-07_L12.xlsx");
     EXPECT_TRUE(planilha["sheets"].toVariant().toStringList().contains("Painel"));
     EXPECT_EQ(linha(planilha, "07/05/2024").mid(0, 3), (QStringList{"07/05/2024", "2", "2"}));
+
+    // The panel is the folder's like the days' files: in the index with its hash, so an
+    // edited copy is found, moved aside and told, with --quiet too, as a failure.
+    const QString month = folder + "/2024-05";
+    const archive::IndexEntry *row = nullptr;
+    archive::ArchiveIndex index = archive::ArchiveIndex::read(month);
+    row = index.find({QDate(2024, 5, 1), archive::kPeriodLine});
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->status, archive::DayStatus::Complete);
+    EXPECT_EQ(row->file, "R10_painel_2024-05.pdf");
+    EXPECT_EQ(row->sha256, archive::sha256File(pdf));
+    {
+        QFile edited(pdf);
+        ASSERT_TRUE(edited.open(QIODevice::Append));
+        edited.write("% editado\n");
+    }
+    const QString again = runHost(plant,
+                                  {"--quiet", "--archive", folder, "--month", "2024-05",
+                                   "--with-xlsx", "--with-panel", "--workers", "1"},
+                                  {}, &code);
+    EXPECT_EQ(code, 7) << again.toStdString();
+    EXPECT_TRUE(again.contains("R10_painel_2024-05.pdf divergente (registrado " + row->sha256))
+        << again.toStdString();
+    EXPECT_FALSE(again.contains("(status")) << again.toStdString();
+    const QStringList aside = QDir(month + "/divergentes").entryList(QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << aside.join(' ').toStdString();
+    EXPECT_TRUE(aside.first().startsWith("R10_painel_2024-05_")) << aside.first().toStdString();
+    index = archive::ArchiveIndex::read(month);
+    row = index.find({QDate(2024, 5, 1), archive::kPeriodLine});
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->status, archive::DayStatus::Complete);
+    EXPECT_EQ(row->sha256, archive::sha256File(pdf)) << "made again under the lock";
 }
 
 } // namespace

@@ -98,7 +98,8 @@ TEST_F(QueriesTest, ARequestsImpossibleValuesAreRefusedBeforeTheDatabaseIsRead)
         try {
             selectionFromRequest(data, c.request);
             ADD_FAILURE() << "accepted";
-        } catch (const std::invalid_argument &e) {
+        } catch (const common::Failure &e) {
+            EXPECT_EQ(e.kind(), common::FailureKind::BadRequest);
             EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
         }
     }

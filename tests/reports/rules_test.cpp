@@ -31,8 +31,8 @@ TEST_P(StrToIntTable, ConvertsOrNamesTheLine)
         try {
             strToInt(line);
             FAIL() << "accepted '" << c.line << "'";
-        } catch (const ConversionError &e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("'%1' is not a valid integer value").arg(line));
+        } catch (const common::NotAnInteger &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("'%1' não é um número inteiro válido").arg(line));
         }
     }
 }
@@ -76,10 +76,10 @@ TEST(FilterListTest, BuildsValuesSwitchAndHeaderText)
 
 TEST(FilterListTest, BadLineStopsTheWholeList)
 {
-    EXPECT_THROW(FilterList::fromLines({"1", "2 ", "3"}, FilterList::Kind::Integer), ConversionError);
+    EXPECT_THROW(FilterList::fromLines({"1", "2 ", "3"}, FilterList::Kind::Integer), common::NotAnInteger);
     try {
         FilterList::fromLines({"1", "9a", "y"}, FilterList::Kind::Integer);
-    } catch (const ConversionError &e) {
+    } catch (const common::NotAnInteger &e) {
         EXPECT_EQ(e.line(), "9a");
     }
 }

@@ -252,7 +252,7 @@ TEST_F(WindowTest, BadLotLineStopsBeforeAnyListIsWritten)
     auto watch = r10test::answerMessageBox(seen);
     QTest::mouseClick(form->B_Visualiza, Qt::LeftButton);
     EXPECT_TRUE(seen.seen);
-    EXPECT_EQ(seen.text, QString("'2 ' is not a valid integer value"));
+    EXPECT_EQ(seen.text, QString("'2 ' não é um número inteiro válido"));
     // The chamber list came first and is valid, yet nothing of this start was written.
     EXPECT_EQ(plant.countClausulaIn(ChaveCamara), 0);
     EXPECT_EQ(plant.countClausulaIn(ChaveLote), 0);
