@@ -9,15 +9,16 @@ namespace archive {
 QList<LineDay> planLineDays(const QDate &from, const QDate &to, const QList<double> &lines)
 {
     if (!from.isValid() || !to.isValid())
-        throw common::Failure(common::FailureKind::BadRequest,
-                              QStringLiteral("Informe o período do arquivo (--from e --to, dd/mm/aaaa)."));
+        throw common::Failure(
+            common::FailureKind::BadRequest,
+            QStringLiteral("Informe o período do arquivo (--from e --to, dd/mm/aaaa)."));
     if (to < from)
         throw common::Failure(common::FailureKind::BadRequest,
                               QStringLiteral("A data final do período é anterior à inicial."));
     if (from.daysTo(to) + 1 > kMaxArchiveDays)
-        throw common::Failure(common::FailureKind::BadRequest,
-                              QStringLiteral("O período do arquivo passa de %1 dias.")
-                                  .arg(kMaxArchiveDays));
+        throw common::Failure(
+            common::FailureKind::BadRequest,
+            QStringLiteral("O período do arquivo passa de %1 dias.").arg(kMaxArchiveDays));
     if (lines.isEmpty())
         throw common::Failure(common::FailureKind::NotGranted,
                               QStringLiteral("Nenhuma linha de produção para arquivar."));

@@ -49,8 +49,9 @@ void checkArchiveFilters(db::Connection &connection, const QList<double> &lines,
         try {
             values = reports::FilterList::lineValues(list.values, list.kind);
         } catch (const common::NotAnInteger &e) {
-            throw common::Failure(common::FailureKind::BadRequest,
-                                  QStringLiteral("%1: %2").arg(QString::fromUtf8(list.name), e.message()));
+            throw common::Failure(
+                common::FailureKind::BadRequest,
+                QStringLiteral("%1: %2").arg(QString::fromUtf8(list.name), e.message()));
         }
         for (const QVariant &value : values) {
             if (!exists(connection, QString::fromUtf8(list.sql), value))

@@ -753,8 +753,7 @@ double Field::asFloat() const
     bool ok = false;
     const double d = raw.toDouble(&ok);
     if (!ok)
-        throw DatabaseError(
-            QStringLiteral("'%1' não é um número válido").arg(raw.toString()));
+        throw DatabaseError(QStringLiteral("'%1' não é um número válido").arg(raw.toString()));
     return d;
 }
 

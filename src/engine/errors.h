@@ -27,8 +27,7 @@ protected:
 class OutputError : public ReportError
 {
 public:
-    explicit OutputError(const QString &message)
-        : ReportError(common::FailureKind::Output, message)
+    explicit OutputError(const QString &message) : ReportError(common::FailureKind::Output, message)
     {
     }
 };

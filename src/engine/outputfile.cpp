@@ -74,7 +74,8 @@ void OutputFile::commit()
     if (file->error() != QFileDevice::NoError || !file->flush())
         reason = file->errorString();
     if (!file->commit())
-        throw OutputError(failureMessage(m_fileName, reason.isEmpty() ? file->errorString() : reason));
+        throw OutputError(
+            failureMessage(m_fileName, reason.isEmpty() ? file->errorString() : reason));
     m_committed = true;
 }
 

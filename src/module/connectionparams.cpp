@@ -1,9 +1,9 @@
 #include "module/connectionparams.h"
 
+#include "common/failure.h"
 #include "db/parameterlist.h"
 
 #include <QRegularExpression>
-#include <stdexcept>
 
 namespace module {
 
@@ -16,7 +16,9 @@ ConnectionParameterText::ConnectionParameterText(const QString &text)
 ConnectionParameterText ConnectionParameterText::fromHost(const char *text)
 {
     if (!text)
-        throw std::invalid_argument("DBSyncXE: the connection parameter text is a null pointer");
+        throw common::Failure(
+            common::FailureKind::BadRequest,
+            QStringLiteral("DBSyncXE: o texto de parâmetros de conexão é um ponteiro nulo"));
     return ConnectionParameterText(QString::fromLocal8Bit(text));
 }
 

@@ -18,7 +18,7 @@ class ConnectionParameterText
 public:
     explicit ConnectionParameterText(const QString &text);
     /// Decodes the host's 8-bit text (the locale's encoding). Null is refused with
-    /// std::invalid_argument.
+    /// a bad-request failure (std::invalid_argument once it leaves DBSyncXE).
     static ConnectionParameterText fromHost(const char *text);
 
     QString value(const QString &name) const;

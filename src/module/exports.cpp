@@ -332,7 +332,8 @@ R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
             const R10ArchiveRequest in =
                 sizedRequest(*request, kArchiveRequestFirstSize, "Ex_R10Arquivar");
             if (!in.folder || !*in.folder)
-                throw badRequest(QStringLiteral("Ex_R10Arquivar: nenhuma pasta de arquivo informada"));
+                throw badRequest(
+                    QStringLiteral("Ex_R10Arquivar: nenhuma pasta de arquivo informada"));
             const QString folder = QString::fromUtf8(in.folder);
             if (in.worker)
                 return batch::runArchiveWorker(connection, filters, folder, in.withWorkbook != 0,

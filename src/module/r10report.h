@@ -94,8 +94,8 @@ enum R10PdfStatus {
     R10_PDF_FILE_ERROR = 3,   /* the file could not be written */
     R10_PDF_NOT_READY =
         4, /* the module cannot serve the call (no QGuiApplication, after LibExit, ...) */
-    R10_PDF_CONNECT_ERROR = 5,    /* connecting with connectionParams failed */
-    R10_PDF_INCOMPLETE = 6,       /* an archive run ended with line-days missing or failed */
+    R10_PDF_CONNECT_ERROR = 5,     /* connecting with connectionParams failed */
+    R10_PDF_INCOMPLETE = 6,        /* an archive run ended with line-days missing or failed */
     R10_PDF_NOTHING_TO_REPORT = 7, /* no chamber opening passes the filters (an archive: none
                                      on any line-day); nothing was written */
     R10_PDF_DIVERGENT = 8 /* an archive found files whose bytes no longer match its index and

@@ -6,7 +6,6 @@
 #include "reports/r10error.h"
 #include "reports/r10run.h"
 
-
 namespace reports {
 
 namespace {
@@ -51,9 +50,9 @@ R10Selection selectionFromRequest(R10Data &data, const R10PdfRequest &request)
     if (request.data) {
         selection.dataAbate = QDate::fromString(*request.data, QStringLiteral("dd/MM/yyyy"));
         if (!request.data->isEmpty() && !selection.dataAbate.isValid())
-            throw R10Error(ErrorKind::BadRequest,
-                           QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa).")
-                               .arg(*request.data));
+            throw R10Error(
+                ErrorKind::BadRequest,
+                QStringLiteral("'%1' não é uma data válida (dd/mm/aaaa).").arg(*request.data));
     }
     if (request.situacao) {
         if (*request.situacao < 0 || *request.situacao > 2)

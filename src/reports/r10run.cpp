@@ -5,7 +5,6 @@
 #include "reports/r10error.h"
 #include "reports/r10queries.h"
 
-
 namespace reports {
 
 namespace {

@@ -189,9 +189,10 @@ TF_RMapaRegistroPHV10::TF_RMapaRegistroPHV10(QWidget *parent) : forms::TCF_Print
     setFixedSize(560, 502 + Panel_ToolBar->height());
 
     if (!Global_Library)
-        throw reports::R10Error(reports::ErrorKind::NotReady,
-                       QStringLiteral("O módulo r10report não está pronto (sem conexão com o "
-                                      "banco de dados)."));
+        throw reports::R10Error(
+            reports::ErrorKind::NotReady,
+            QStringLiteral("O módulo r10report não está pronto (sem conexão com o "
+                           "banco de dados)."));
     m_run = std::make_unique<reports::R10Run>(*Global_Library->DBXConnection);
     liveWindows().push_back(this);
 
@@ -232,10 +233,11 @@ TF_RMapaRegistroPHV10::~TF_RMapaRegistroPHV10()
 reports::R10Run &TF_RMapaRegistroPHV10::run()
 {
     if (!m_run)
-        throw reports::R10Error(reports::ErrorKind::NotReady,
-                       QStringLiteral("O módulo de relatórios foi encerrado (LibExit): a conexão "
-                                      "com o banco de dados não está mais disponível. Feche esta "
-                                      "janela."));
+        throw reports::R10Error(
+            reports::ErrorKind::NotReady,
+            QStringLiteral("O módulo de relatórios foi encerrado (LibExit): a conexão "
+                           "com o banco de dados não está mais disponível. Feche esta "
+                           "janela."));
     return *m_run;
 }
 

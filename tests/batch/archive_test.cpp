@@ -17,8 +17,8 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <csignal>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace archive;
 
@@ -444,8 +444,8 @@ TEST_F(ArchiveRunTest, ExitStatusesTellWhatHappened)
         int code = -1;
         const QString out = runProcess(
             R10HOST_PATH,
-            QStringList{"--params", c.paramsFile.isEmpty() ? params : c.paramsFile} + c.args,
-            &code, c.env);
+            QStringList{"--params", c.paramsFile.isEmpty() ? params : c.paramsFile} + c.args, &code,
+            c.env);
         EXPECT_EQ(code, c.code) << out.toStdString();
         if (c.outputPart)
             EXPECT_TRUE(out.contains(QString::fromUtf8(c.outputPart))) << out.toStdString();

@@ -33,11 +33,16 @@ TEST(Connection, RefusesWhatItCannotOpenWithAClearErrorAndCreatesNothing)
         const char *messagePart;
     };
     const Case cases[] = {
-        {"missing file", QStringLiteral("Ora"), QStringLiteral("QSQLITE"), missing, "não existe ou não é um arquivo"},
-        {"no file named", QStringLiteral("Ora"), QStringLiteral("QSQLITE"), QString(), "O arquivo da planta não foi informado"},
-        {"a folder", QStringLiteral("Ora"), QStringLiteral("QSQLITE"), dir.path(), "não existe ou não é um arquivo"},
-        {"unknown driver id", QStringLiteral("MSSQL"), QStringLiteral("QSQLITE"), existing, "Unknown driver ID 'MSSQL'"},
-        {"unknown backend", QStringLiteral("Ora"), QStringLiteral("QNOSUCH"), existing, "'QNOSUCH' is not available"},
+        {"missing file", QStringLiteral("Ora"), QStringLiteral("QSQLITE"), missing,
+         "não existe ou não é um arquivo"},
+        {"no file named", QStringLiteral("Ora"), QStringLiteral("QSQLITE"), QString(),
+         "O arquivo da planta não foi informado"},
+        {"a folder", QStringLiteral("Ora"), QStringLiteral("QSQLITE"), dir.path(),
+         "não existe ou não é um arquivo"},
+        {"unknown driver id", QStringLiteral("MSSQL"), QStringLiteral("QSQLITE"), existing,
+         "Unknown driver ID 'MSSQL'"},
+        {"unknown backend", QStringLiteral("Ora"), QStringLiteral("QNOSUCH"), existing,
+         "'QNOSUCH' is not available"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

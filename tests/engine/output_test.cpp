@@ -197,8 +197,7 @@ TEST(PdfArchiveDate, TheCreationDateTakesTheWritersPlace)
          "1 0 obj\n<< /CreationDate (D:20240506101012-03'00')\n>>\nendobj\n",
          "1 0 obj\n<< /CreationDate (D:20240506101011-03'00')\n>>\nendobj\n"},
         {"the writer wrote UTC: the same instant in UTC",
-         "<< /CreationDate (D:20240506131012Z)\n>>",
-         "<< /CreationDate (D:20240506131011Z)\n>>"},
+         "<< /CreationDate (D:20240506131012Z)\n>>", "<< /CreationDate (D:20240506131011Z)\n>>"},
         {"a shorter form is padded after the string",
          "<< /CreationDate (D:20240506101012-03'00'xx)\n>>",
          "<< /CreationDate (D:20240506101011-03'00')   \n>>"},
@@ -238,10 +237,11 @@ TEST(OutputFileOnAFullDisk, TellsTheSystemsReason)
     } catch (const engine::OutputError &e) {
         message = e.message();
     }
-    const QStringList left = QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                        QDir::Hidden);
+    const QStringList left =
+        QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QProcess::execute(QStringLiteral("umount"), {mountPoint});
-    EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("No space left on device")))
+        << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("Unknown error"))) << message.toStdString();
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }

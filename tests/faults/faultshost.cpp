@@ -114,12 +114,12 @@ void everyExport(void *module, const char *modulePath, const char *paramsFile,
                                                                       sizeof message);
     printResult("Ex_R10GerarPdf", status, message);
     request.outputPath = xlsx.c_str();
-    status = symbol<Ex_R10GerarPlanilhaProc>(module, "Ex_R10GerarPlanilha")(&request, &count,
-                                                                           message, sizeof message);
+    status = symbol<Ex_R10GerarPlanilhaProc>(module, "Ex_R10GerarPlanilha")(
+        &request, &count, message, sizeof message);
     printResult("Ex_R10GerarPlanilha", status, message);
     request.outputPath = nullptr;
     status = symbol<Ex_R10ImprimirProc>(module, "Ex_R10Imprimir")(&request, nullptr, 1, &count,
-                                                                 message, sizeof message);
+                                                                  message, sizeof message);
     printResult("Ex_R10Imprimir", status, message);
 
     R10PanelRequest panelRequest{};
@@ -131,7 +131,7 @@ void everyExport(void *module, const char *modulePath, const char *paramsFile,
     panelRequest.lines = &line;
     panelRequest.lineCount = 1;
     status = symbol<Ex_R10GerarPainelProc>(module, "Ex_R10GerarPainel")(&panelRequest, &count,
-                                                                       message, sizeof message);
+                                                                        message, sizeof message);
     printResult("Ex_R10GerarPainel", status, message);
 
     // The workers are r10host processes, as r10host starts them (R10_WORKER_HOST names it).
@@ -156,7 +156,8 @@ void everyExport(void *module, const char *modulePath, const char *paramsFile,
     archive.workerCommand = workerCommand;
     archive.workerCommandCount = sizeof workerCommand / sizeof *workerCommand;
     archive.quiet = 1;
-    status = symbol<Ex_R10ArquivarProc>(module, "Ex_R10Arquivar")(&archive, message, sizeof message);
+    status =
+        symbol<Ex_R10ArquivarProc>(module, "Ex_R10Arquivar")(&archive, message, sizeof message);
     printResult("Ex_R10Arquivar", status, message);
 }
 

@@ -218,7 +218,8 @@ TEST(ReportFiles, EveryOutputThatCannotBeWrittenIsTheSameFileError)
         SCOPED_TRACE(c.name);
         const faults::Run run = runHost(plant, c.target, 0, c.extra, QString::fromLatin1(c.option));
         EXPECT_EQ(run.exitCode, 6) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QStringLiteral("Não foi possível"))) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("Não foi possível")))
+            << run.output.toStdString();
         EXPECT_FALSE(run.output.contains(QStringLiteral("(status"))) << run.output.toStdString();
     }
 }

@@ -25,21 +25,31 @@ struct Path
 };
 
 const Path kPaths[] = {
-    {"--pdf", [](const QString &d, const QString &day) {
+    {"--pdf",
+     [](const QString &d, const QString &day) {
          return QStringList{"--pdf", d + "/r.pdf", "--date", day};
-     }, "r.pdf"},
-    {"--xlsx", [](const QString &d, const QString &day) {
+     },
+     "r.pdf"},
+    {"--xlsx",
+     [](const QString &d, const QString &day) {
          return QStringList{"--xlsx", d + "/r.xlsx", "--date", day};
-     }, "r.xlsx"},
-    {"--print", [](const QString &, const QString &day) {
+     },
+     "r.xlsx"},
+    {"--print",
+     [](const QString &, const QString &day) {
          return QStringList{"--print", "--date", day};
-     }, nullptr},
-    {"--panel", [](const QString &d, const QString &day) {
+     },
+     nullptr},
+    {"--panel",
+     [](const QString &d, const QString &day) {
          return QStringList{"--panel", d + "/p.pdf", "--from", day, "--to", day};
-     }, "p.pdf"},
-    {"--archive", [](const QString &d, const QString &day) {
+     },
+     "p.pdf"},
+    {"--archive",
+     [](const QString &d, const QString &day) {
          return QStringList{"--archive", d + "/arquivo", "--from", day, "--to", day};
-     }, "arquivo"},
+     },
+     "arquivo"},
 };
 
 // The export each path of r10host calls, in faults_host's order.
@@ -49,8 +59,8 @@ const char *const kExports[] = {"Ex_R10GerarPdf", "Ex_R10GerarPlanilha", "Ex_R10
 struct Row
 {
     const char *name;
-    QStringList hostArguments;   ///< besides the path's own
-    QStringList exportFields;    ///< FIELD=VALUE for faults_host
+    QStringList hostArguments; ///< besides the path's own
+    QStringList exportFields;  ///< FIELD=VALUE for faults_host
     const char *day;
     int exitCode;
     int exportStatus;
@@ -86,31 +96,62 @@ protected:
 TEST_F(StatusTable, TheSameInputGetsTheSameStatusOnEveryPath)
 {
     const Row rows[] = {
-        {"a line the user may not use", {"--line", "13"}, {"line=13"}, "06/05/2024", 2,
-         R10_PDF_BAD_REQUEST, "13", nullptr},
-        {"a lot that is not a number", {"--line", "10", "--lot", "abc"}, {"lot=abc"},
-         "06/05/2024", 2, R10_PDF_BAD_REQUEST, "'abc' não é um número inteiro válido",
+        {"a line the user may not use",
+         {"--line", "13"},
+         {"line=13"},
+         "06/05/2024",
+         2,
+         R10_PDF_BAD_REQUEST,
+         "13",
+         nullptr},
+        {"a lot that is not a number",
+         {"--line", "10", "--lot", "abc"},
+         {"lot=abc"},
+         "06/05/2024",
+         2,
+         R10_PDF_BAD_REQUEST,
+         "'abc' não é um número inteiro válido",
          "não filtra por lote"},
-        {"a chamber that is not a number", {"--line", "10", "--chamber", "abc"}, {"chamber=abc"},
-         "06/05/2024", 2, R10_PDF_BAD_REQUEST, "'abc' não é um número inteiro válido", nullptr},
-        {"an age that is not a number", {"--line", "10", "--age", "1x"}, {"age=1x"},
-         "06/05/2024", 2, R10_PDF_BAD_REQUEST, "'1x' não é um número inteiro válido", nullptr},
-        {"a day without slaughter", {"--line", "10"}, {"date=01/01/2020", "from=01/01/2020",
-         "to=01/01/2020"}, "01/01/2020", 3, R10_PDF_NOTHING_TO_REPORT, "Nenhum", nullptr},
+        {"a chamber that is not a number",
+         {"--line", "10", "--chamber", "abc"},
+         {"chamber=abc"},
+         "06/05/2024",
+         2,
+         R10_PDF_BAD_REQUEST,
+         "'abc' não é um número inteiro válido",
+         nullptr},
+        {"an age that is not a number",
+         {"--line", "10", "--age", "1x"},
+         {"age=1x"},
+         "06/05/2024",
+         2,
+         R10_PDF_BAD_REQUEST,
+         "'1x' não é um número inteiro válido",
+         nullptr},
+        {"a day without slaughter",
+         {"--line", "10"},
+         {"date=01/01/2020", "from=01/01/2020", "to=01/01/2020"},
+         "01/01/2020",
+         3,
+         R10_PDF_NOTHING_TO_REPORT,
+         "Nenhum",
+         nullptr},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         for (const Path &path : kPaths) {
             SCOPED_TRACE(path.name);
             QTemporaryDir dir;
-            const faults::Run run = host(path.arguments(dir.path(), QString::fromUtf8(row.day)) +
-                                         row.hostArguments);
+            const faults::Run run =
+                host(path.arguments(dir.path(), QString::fromUtf8(row.day)) + row.hostArguments);
             const char *message = path.name == QLatin1String("--panel") && row.panelMessage
                                       ? row.panelMessage
                                       : row.message;
             EXPECT_EQ(run.exitCode, row.exitCode) << run.output.toStdString();
-            EXPECT_TRUE(run.output.contains(QString::fromUtf8(message))) << run.output.toStdString();
-            EXPECT_FALSE(run.output.contains(QStringLiteral("(status"))) << run.output.toStdString();
+            EXPECT_TRUE(run.output.contains(QString::fromUtf8(message)))
+                << run.output.toStdString();
+            EXPECT_FALSE(run.output.contains(QStringLiteral("(status")))
+                << run.output.toStdString();
             // A period without slaughter is still recorded in the archive's folder.
             if (path.output && (row.exitCode == 2 || path.name != QLatin1String("--archive")))
                 EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(path.output))));
@@ -119,11 +160,12 @@ TEST_F(StatusTable, TheSameInputGetsTheSameStatusOnEveryPath)
         QTemporaryDir dir;
         QStringList fields{"line=10", QStringLiteral("date=") + row.day,
                            QStringLiteral("from=") + row.day, QStringLiteral("to=") + row.day};
-        const faults::Run run = faults::runProgram(
-            QStringLiteral(R10_FAULTS_HOST),
-            QStringList{QStringLiteral("exports"), QStringLiteral(R10_MODULE_PATH), params,
-                        dir.path()} + fields + row.exportFields,
-            env);
+        const faults::Run run =
+            faults::runProgram(QStringLiteral(R10_FAULTS_HOST),
+                               QStringList{QStringLiteral("exports"),
+                                           QStringLiteral(R10_MODULE_PATH), params, dir.path()} +
+                                   fields + row.exportFields,
+                               env);
         ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
         for (const char *name : kExports) {
             SCOPED_TRACE(name);
@@ -133,10 +175,10 @@ TEST_F(StatusTable, TheSameInputGetsTheSameStatusOnEveryPath)
                 run.output.mid(at, run.output.indexOf(u'\n', at) - at).split(u'\t');
             ASSERT_EQ(result.size(), 3) << run.output.toStdString();
             EXPECT_EQ(result[1].toInt(), row.exportStatus) << result[2].toStdString();
-            const char *message = QLatin1String(name) == QLatin1String("Ex_R10GerarPainel") &&
-                                          row.panelMessage
-                                      ? row.panelMessage
-                                      : row.message;
+            const char *message =
+                QLatin1String(name) == QLatin1String("Ex_R10GerarPainel") && row.panelMessage
+                    ? row.panelMessage
+                    : row.message;
             EXPECT_TRUE(result[2].contains(QString::fromUtf8(message))) << result[2].toStdString();
         }
         for (const QString &name : {"r.pdf", "r.xlsx", "p.pdf"})
@@ -152,12 +194,12 @@ TEST_F(StatusTable, APdfWithoutItsFontsIsNotWritten)
     QDir(fonts.path()).mkpath(QStringLiteral("vazia"));
     QFile conf(fonts.filePath(QStringLiteral("fonts.conf")));
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
-                              "\"fonts.dtd\">\n<fontconfig><dir>%1</dir><cachedir>%2</cachedir>"
-                              "</fontconfig>\n")
-                   .arg(fonts.filePath(QStringLiteral("vazia")),
-                        fonts.filePath(QStringLiteral("cache")))
-                   .toUtf8());
+    conf.write(
+        QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
+                       "\"fonts.dtd\">\n<fontconfig><dir>%1</dir><cachedir>%2</cachedir>"
+                       "</fontconfig>\n")
+            .arg(fonts.filePath(QStringLiteral("vazia")), fonts.filePath(QStringLiteral("cache")))
+            .toUtf8());
     conf.close();
     const QStringList noFonts{QStringLiteral("FONTCONFIG_FILE=") + conf.fileName(),
                               QStringLiteral("QT_QPA_FONTDIR=") + fonts.filePath("vazia")};
@@ -182,10 +224,9 @@ TEST_F(StatusTable, APdfWithoutItsFontsIsNotWritten)
 
     // The archive: no day is complete, none is labelled PDF/A.
     QTemporaryDir dir;
-    const faults::Run run = host(
-        {"--archive", dir.filePath("arquivo"), "--from", "06/05/2024", "--to", "06/05/2024",
-         "--line", "10", "--workers", "1"},
-        noFonts);
+    const faults::Run run = host({"--archive", dir.filePath("arquivo"), "--from", "06/05/2024",
+                                  "--to", "06/05/2024", "--line", "10", "--workers", "1"},
+                                 noFonts);
     EXPECT_EQ(run.exitCode, 4) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("a fonte \""))) << run.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("arquivo/R10_2024-05-06_L10.pdf")));
@@ -194,11 +235,11 @@ TEST_F(StatusTable, APdfWithoutItsFontsIsNotWritten)
 TEST_F(StatusTable, TheBatchExportAfterLibExitSaysSoInPortuguese)
 {
     QTemporaryDir dir;
-    const faults::Run run = faults::runProgram(
-        QStringLiteral(R10_FAULTS_HOST),
-        {QStringLiteral("after-libexit"), QStringLiteral(R10_MODULE_PATH), params,
-         dir.filePath(QStringLiteral("r.pdf"))},
-        env);
+    const faults::Run run =
+        faults::runProgram(QStringLiteral(R10_FAULTS_HOST),
+                           {QStringLiteral("after-libexit"), QStringLiteral(R10_MODULE_PATH),
+                            params, dir.filePath(QStringLiteral("r.pdf"))},
+                           env);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("Ex_R10GerarPdf\t%1\t").arg(R10_PDF_NOT_READY)))
         << run.output.toStdString();

@@ -147,7 +147,7 @@ TEST_F(ModuleExports, BadParameterTextsFailWithTheDatabasesErrorNeverACrash)
         EXPECT_NE(failure.find(c.messagePart), std::string::npos) << failure;
     }
     const std::string nullText = failureOf([&] { module.dbSyncXE(nullptr, nullptr, nullptr); });
-    EXPECT_NE(nullText.find("null pointer"), std::string::npos) << nullText;
+    EXPECT_NE(nullText.find("ponteiro nulo"), std::string::npos) << nullText;
     // The module is still usable after every refusal.
     EXPECT_EQ(failureOf([&] { module.connect(plant().parameterText("1")); }), "");
     EXPECT_EQ(failureOf([&] { module.libExit(); }), "");

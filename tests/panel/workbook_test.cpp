@@ -4,11 +4,11 @@
 
 #include "archive/archiverun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {

@@ -86,7 +86,8 @@ TEST(R10HostTest, WritesTheReportOfTheChosenDayAndLists)
     // A line that is not a number stops the run with the window's message, no file.
     run = runHost(plant, {"--line", "10", "--date", "06/05/2024", "--chamber", "1x"});
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_TRUE(run.output.contains("'1x' não é um número inteiro válido")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("'1x' não é um número inteiro válido"))
+        << run.output.toStdString();
     EXPECT_TRUE(run.pdfText.isEmpty());
 
     run = runHost(plant, {"--line", "10", "--date", "01/01/2020"});

@@ -32,7 +32,8 @@ TEST_P(StrToIntTable, ConvertsOrNamesTheLine)
             strToInt(line);
             FAIL() << "accepted '" << c.line << "'";
         } catch (const common::NotAnInteger &e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("'%1' não é um número inteiro válido").arg(line));
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("'%1' não é um número inteiro válido").arg(line));
         }
     }
 }
@@ -76,7 +77,8 @@ TEST(FilterListTest, BuildsValuesSwitchAndHeaderText)
 
 TEST(FilterListTest, BadLineStopsTheWholeList)
 {
-    EXPECT_THROW(FilterList::fromLines({"1", "2 ", "3"}, FilterList::Kind::Integer), common::NotAnInteger);
+    EXPECT_THROW(FilterList::fromLines({"1", "2 ", "3"}, FilterList::Kind::Integer),
+                 common::NotAnInteger);
     try {
         FilterList::fromLines({"1", "9a", "y"}, FilterList::Kind::Integer);
     } catch (const common::NotAnInteger &e) {
