@@ -178,6 +178,7 @@ private:
             entry.message = note;
             stamp(entry);
             m_index.put(entry);
+            m_notes.insert(dayKey(entry.day), note);
         }
     }
 
@@ -204,6 +205,9 @@ private:
             ++m_summary.failed;
             std::fprintf(stderr, "r10: painel do período: %s\n", e.what());
         }
+        // What was found changed stays on the row after the file is made again.
+        if (const QString note = m_notes.value(dayKey(entry.day)); !note.isEmpty())
+            entry.message = note + QStringLiteral("; ") + entry.message;
         m_index.put(entry);
         writeIndex();
     }

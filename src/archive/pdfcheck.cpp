@@ -14,6 +14,13 @@ QString fontsNotEmbedded(const QString &pdfPath)
     int descriptors = 0;
     for (qsizetype at = pdf.indexOf(descriptor); at >= 0;
          at = pdf.indexOf(descriptor, at + descriptor.size())) {
+        // "/FontDescriptor 12 0 R" is a font pointing at its descriptor, not one.
+        qsizetype next = at + descriptor.size();
+        while (next < pdf.size() && (pdf.at(next) == ' ' || pdf.at(next) == '\n' ||
+                                     pdf.at(next) == '\r' || pdf.at(next) == '\t'))
+            ++next;
+        if (next < pdf.size() && pdf.at(next) >= '0' && pdf.at(next) <= '9')
+            continue;
         ++descriptors;
         const qsizetype end = pdf.indexOf("endobj", at);
         const QByteArray object = pdf.mid(at, end < 0 ? -1 : end - at);

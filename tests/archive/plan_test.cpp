@@ -2,6 +2,8 @@
 // file and when an earlier run's files can stay.
 #include "archive/archiveindex.h"
 #include "archive/archiveplan.h"
+#include "archive/pdfcheck.h"
+#include "common/failure.h"
 #include "archive/workerprotocol.h"
 
 #include <QDir>
@@ -40,9 +42,16 @@ TEST(ArchivePlanTest, RefusesPeriodsThatCannotBeMeant)
         {d(1), QDate(2025, 5, 3), {1}}, // more than a year
         {d(1), d(31), {}},              // no line
     };
-    for (const Case &c : cases)
-        EXPECT_THROW(planLineDays(c.from, c.to, c.lines), std::invalid_argument)
-            << c.from.toString().toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from.toString().toStdString());
+        try {
+            planLineDays(c.from, c.to, c.lines);
+            ADD_FAILURE() << "accepted";
+        } catch (const common::Failure &e) {
+            EXPECT_NE(e.kind(), common::FailureKind::Internal) << e.what();
+            EXPECT_NE(e.kind(), common::FailureKind::Database) << e.what();
+        }
+    }
     EXPECT_EQ(planLineDays(QDate(2024, 1, 1), QDate(2024, 12, 31), {1}).size(), 366);
 }
 
@@ -244,6 +253,42 @@ TEST(WorkerProtocolTest, LinesRoundTripAndForeignOutputIsIgnored)
     for (const char *foreign :
          {"r10host: connected\n", "R10DIA\tcompleto\n", "R10DIA\tpronto\t2024-05-10\t1\t1\t1\t\n"})
         EXPECT_FALSE(protocol::parseResultLine(foreign).has_value()) << foreign;
+}
+
+// A PDF/A file is complete only with every font inside it: the descriptor of each font
+// names its embedded program; a pointer to a descriptor is not one.
+TEST(ArchivePdfCheckTest, EveryFontMustBeEmbedded)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *name;
+        QByteArray pdf;
+        bool embedded;
+    } cases[] = {
+        {"embedded",
+         "5 0 obj\n<< /Type /Font /FontDescriptor 6 0 R >>\nendobj\n6 0 obj\n<< /Type "
+         "/FontDescriptor\n/FontName /A+Arial\n/FontFile2 7 0 R\n>>\nendobj\n",
+         true},
+        {"a descriptor without its program",
+         "5 0 obj\n<< /Type /Font /FontDescriptor 6 0 R >>\nendobj\n6 0 obj\n<< /Type "
+         "/FontDescriptor\n/FontName /Arial\n>>\nendobj\n",
+         false},
+        {"no font at all", "1 0 obj\n<< /Type /Page >>\nendobj\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + ".pdf");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.pdf);
+        file.close();
+        const QString reason = fontsNotEmbedded(path);
+        EXPECT_EQ(reason.isEmpty(), c.embedded) << reason.toStdString();
+        if (!c.embedded)
+            EXPECT_TRUE(reason.contains(path)) << reason.toStdString();
+    }
+    EXPECT_FALSE(fontsNotEmbedded(dir.filePath("nao-existe.pdf")).isEmpty());
 }
 
 } // namespace
