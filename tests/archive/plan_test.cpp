@@ -285,8 +285,9 @@ TEST(ArchivePdfCheckTest, EveryFontMustBeEmbedded)
         file.close();
         const QString reason = fontsNotEmbedded(path);
         EXPECT_EQ(reason.isEmpty(), c.embedded) << reason.toStdString();
-        if (!c.embedded)
+        if (!c.embedded) {
             EXPECT_TRUE(reason.contains(path)) << reason.toStdString();
+        }
     }
     EXPECT_FALSE(fontsNotEmbedded(dir.filePath("nao-existe.pdf")).isEmpty());
 }

@@ -153,8 +153,9 @@ TEST_F(StatusTable, TheSameInputGetsTheSameStatusOnEveryPath)
             EXPECT_FALSE(run.output.contains(QStringLiteral("(status")))
                 << run.output.toStdString();
             // A period without slaughter is still recorded in the archive's folder.
-            if (path.output && (row.exitCode == 2 || path.name != QLatin1String("--archive")))
+            if (path.output && (row.exitCode == 2 || path.name != QLatin1String("--archive"))) {
                 EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(path.output))));
+            }
         }
 
         QTemporaryDir dir;
@@ -181,8 +182,8 @@ TEST_F(StatusTable, TheSameInputGetsTheSameStatusOnEveryPath)
                     : row.message;
             EXPECT_TRUE(result[2].contains(QString::fromUtf8(message))) << result[2].toStdString();
         }
-        for (const QString &name : {"r.pdf", "r.xlsx", "p.pdf"})
-            EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+        for (const char *name : {"r.pdf", "r.xlsx", "p.pdf"})
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(name)))) << name;
     }
 }
 
