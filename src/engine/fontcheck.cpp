@@ -9,6 +9,7 @@
 #include "engine/textelement.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QRawFont>
 #include <QtEndian>
 
@@ -91,15 +92,19 @@ void requireEmbeddableFonts(const QStringList &families, const QString &outputNa
         };
         QFont font(family);
         font.setStyleStrategy(QFont::PreferOutline);
+        // With no font file at all Qt draws boxes from an engine of its own, which has
+        // neither tables nor a family: asked for its name, it fails.
+        if (QFontDatabase::families().isEmpty())
+            fail(QStringLiteral("não foi encontrada: o sistema não tem nenhuma fonte instalada"));
         const QRawFont raw = QRawFont::fromFont(font);
-        if (!raw.isValid() || raw.familyName().isEmpty())
+        if (!raw.isValid() || raw.fontTable("head").isEmpty())
             fail(QStringLiteral("não foi encontrada no sistema"));
+        if (raw.fontTable("glyf").isEmpty() && raw.fontTable("CFF ").isEmpty())
+            fail(QStringLiteral("não tem contornos que possam ser embutidos no PDF"));
         if (!acceptedFamilies(family).contains(raw.familyName(), Qt::CaseInsensitive))
             fail(QStringLiteral("não foi encontrada (o sistema ofereceu \"%1\", com outras "
                                 "medidas)")
                      .arg(raw.familyName()));
-        if (raw.fontTable("glyf").isEmpty() && raw.fontTable("CFF ").isEmpty())
-            fail(QStringLiteral("não tem contornos que possam ser embutidos no PDF"));
         if (embeddingRestricted(raw))
             fail(QStringLiteral("tem licença que não permite embuti-la no PDF"));
     }

@@ -54,7 +54,7 @@ TEST(Connection, RefusesWhatItCannotOpenWithAClearErrorAndCreatesNothing)
             connection.open();
             ADD_FAILURE() << "open succeeded";
         } catch (const db::DatabaseError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.messagePart))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.messagePart))) << e.message().toStdString();
         }
         EXPECT_FALSE(connection.connected());
     }

@@ -200,7 +200,7 @@ TEST(PdfArchiveDate, TheCreationDateTakesTheWritersPlace)
          "<< /CreationDate (D:20240506131012Z)\n>>", "<< /CreationDate (D:20240506131011Z)\n>>"},
         {"a shorter form is padded after the string",
          "<< /CreationDate (D:20240506101012-03'00'xx)\n>>",
-         "<< /CreationDate (D:20240506101011-03'00')   \n>>"},
+         "<< /CreationDate (D:20240506101011-03'00')  \n>>"},
         {"no creation date", "<< /Title (R10) >>", ""},
     };
     for (const auto &c : cases) {
@@ -210,7 +210,7 @@ TEST(PdfArchiveDate, TheCreationDateTakesTheWritersPlace)
             continue;
         }
         const QByteArray stamped = engine::stampPdfCreationDate(c.pdf, saoPaulo);
-        EXPECT_EQ(stamped, c.expected);
+        EXPECT_EQ(stamped.toStdString(), c.expected.toStdString());
         EXPECT_EQ(stamped.size(), c.pdf.size());
     }
 }

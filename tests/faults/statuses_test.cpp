@@ -187,47 +187,73 @@ TEST_F(StatusTable, TheSameInputGetsTheSameStatusOnEveryPath)
     }
 }
 
-// With no font the layout can use, a PDF would show boxes for every glyph and still be
-// reported written: every PDF path refuses before writing.
+// fontconfig pointed at a folder of its own, holding only `files` (copied from the
+// system's fonts).
+QStringList fontsOnly(const QTemporaryDir &fonts, const QString &name, const QStringList &files)
+{
+    const QString folder = fonts.filePath(name);
+    QDir().mkpath(folder);
+    for (const QString &file : files)
+        QFile::copy(file, folder + QLatin1Char('/') + QFileInfo(file).fileName());
+    QFile conf(fonts.filePath(name + QStringLiteral(".conf")));
+    EXPECT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
+                              "\"fonts.dtd\">\n<fontconfig><dir>%1</dir><cachedir>%1.cache"
+                              "</cachedir></fontconfig>\n")
+                   .arg(folder)
+                   .toUtf8());
+    return {QStringLiteral("FONTCONFIG_FILE=") + conf.fileName()};
+}
+
+// With no font the layout can use, a PDF would show boxes for every glyph, or another
+// family's widths, and still be reported written: every PDF path refuses before writing.
 TEST_F(StatusTable, APdfWithoutItsFontsIsNotWritten)
 {
     QTemporaryDir fonts;
-    QDir(fonts.path()).mkpath(QStringLiteral("vazia"));
-    QFile conf(fonts.filePath(QStringLiteral("fonts.conf")));
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(
-        QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
-                       "\"fonts.dtd\">\n<fontconfig><dir>%1</dir><cachedir>%2</cachedir>"
-                       "</fontconfig>\n")
-            .arg(fonts.filePath(QStringLiteral("vazia")), fonts.filePath(QStringLiteral("cache")))
-            .toUtf8());
-    conf.close();
-    const QStringList noFonts{QStringLiteral("FONTCONFIG_FILE=") + conf.fileName(),
-                              QStringLiteral("QT_QPA_FONTDIR=") + fonts.filePath("vazia")};
-    for (const Path &path : kPaths) {
-        if (!path.output || path.name == QLatin1String("--archive"))
+    const QString dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const struct
+    {
+        const char *name;
+        QStringList env;
+        const char *message;
+    } setups[] = {
+        {"an empty font folder", fontsOnly(fonts, "vazia", {}), "não foi encontrada"},
+        {"only another family", fontsOnly(fonts, "dejavu", {dejaVu}),
+         "o sistema ofereceu \"DejaVu Sans\""},
+    };
+    for (const auto &setup : setups) {
+        SCOPED_TRACE(setup.name);
+        if (setup.env.isEmpty() || (QString::fromUtf8(setup.name).contains("another") &&
+                                    !QFileInfo::exists(dejaVu)))
             continue;
-        SCOPED_TRACE(path.name);
-        QTemporaryDir dir;
-        const faults::Run run =
-            host(path.arguments(dir.path(), QStringLiteral("06/05/2024")) +
-                     QStringList{QStringLiteral("--line"), QStringLiteral("10")},
-                 noFonts);
-        if (path.name == QLatin1String("--xlsx")) {
-            EXPECT_EQ(run.exitCode, 0) << "a workbook embeds no font: " << run.output.toStdString();
-            continue;
+        for (const Path &path : kPaths) {
+            if (!path.output || path.name == QLatin1String("--archive"))
+                continue;
+            SCOPED_TRACE(path.name);
+            QTemporaryDir dir;
+            const faults::Run run =
+                host(path.arguments(dir.path(), QStringLiteral("06/05/2024")) +
+                         QStringList{QStringLiteral("--line"), QStringLiteral("10")},
+                     setup.env);
+            if (path.name == QLatin1String("--xlsx")) {
+                EXPECT_EQ(run.exitCode, 0)
+                    << "a workbook embeds no font: " << run.output.toStdString();
+                continue;
+            }
+            EXPECT_EQ(run.exitCode, 6) << run.output.toStdString();
+            EXPECT_TRUE(run.output.contains(QString::fromUtf8(setup.message)))
+                << run.output.toStdString();
+            EXPECT_FALSE(run.output.contains(QStringLiteral("gravado em")))
+                << run.output.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(path.output))));
         }
-        EXPECT_EQ(run.exitCode, 6) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains(QStringLiteral("a fonte \""))) << run.output.toStdString();
-        EXPECT_FALSE(run.output.contains(QStringLiteral("gravado em"))) << run.output.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromUtf8(path.output))));
     }
 
     // The archive: no day is complete, none is labelled PDF/A.
     QTemporaryDir dir;
     const faults::Run run = host({"--archive", dir.filePath("arquivo"), "--from", "06/05/2024",
                                   "--to", "06/05/2024", "--line", "10", "--workers", "1"},
-                                 noFonts);
+                                 setups[0].env);
     EXPECT_EQ(run.exitCode, 4) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("a fonte \""))) << run.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("arquivo/R10_2024-05-06_L10.pdf")));

@@ -1,3 +1,4 @@
+#include "common/failure.h"
 #include "db/parameterlist.h"
 #include "module/connectionparams.h"
 
@@ -63,7 +64,12 @@ TEST(ConnectionParameterText, DecodesTheLocalesEightBitText)
 
 TEST(ConnectionParameterText, NullTextIsRefused)
 {
-    EXPECT_THROW(ConnectionParameterText::fromHost(nullptr), std::invalid_argument);
+    try {
+        ConnectionParameterText::fromHost(nullptr);
+        ADD_FAILURE() << "accepted";
+    } catch (const common::Failure &e) {
+        EXPECT_EQ(e.kind(), common::FailureKind::BadRequest);
+    }
 }
 
 TEST(ConnectionParameterText, FillsTheConnectionParameters)

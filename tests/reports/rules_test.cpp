@@ -82,7 +82,7 @@ TEST(FilterListTest, BadLineStopsTheWholeList)
     try {
         FilterList::fromLines({"1", "9a", "y"}, FilterList::Kind::Integer);
     } catch (const common::NotAnInteger &e) {
-        EXPECT_EQ(e.line(), "9a");
+        EXPECT_EQ(e.value(), "9a");
     }
 }
 
