@@ -4,6 +4,7 @@
 // their object names and driven as Qt widgets.
 #include "panelplant.h"
 
+#include "data/globallibrary.h"
 #include "module/r10report.h"
 #include "screenshots.h"
 
@@ -12,6 +13,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -114,7 +116,11 @@ protected:
         ASSERT_NE(linha, nullptr);
         linha->setCurrentIndex(linha->findData(10.0));
         ASSERT_EQ(linha->currentData().toDouble(), 10.0);
-        filho<QDateEdit>(form, "cxDateEditDataAbate")->setDate(QDate(2024, 5, 7));
+        auto *data = filho<QLineEdit>(form, "cxDateEditDataAbate");
+        ASSERT_NE(data, nullptr);
+        data->clear();
+        QTest::keyClicks(data, QStringLiteral("07/05/2024"));
+        ASSERT_EQ(data->text(), QStringLiteral("07/05/2024"));
     }
     void TearDown() override
     {
@@ -215,10 +221,12 @@ TEST_F(PanelWindow, TheWindowsListsAndSituationReachThePanelByAltP)
 {
     QTest::keyClicks(filho<QPlainTextEdit>(form, "edtCamara"), QStringLiteral("2"));
     QTest::keyClicks(filho<QPlainTextEdit>(form, "edtIdade"), QStringLiteral("2"));
-    const QList<QRadioButton *> situacoes = form->findChildren<QRadioButton *>();
+    const QList<QRadioButton *> situacoes =
+        filho<QWidget>(form, "rgSituacao")->findChildren<QRadioButton *>();
     ASSERT_EQ(situacoes.size(), 3);
-    QTest::mouseClick(situacoes[0], Qt::LeftButton); // "Conforme"
-    ASSERT_TRUE(situacoes[0]->isChecked());
+    // On its round mark, "Conforme".
+    QTest::mouseClick(situacoes[0], Qt::LeftButton, {}, QPoint(8, situacoes[0]->height() / 2));
+    ASSERT_TRUE(situacoes[0]->isChecked()) << situacoes[0]->text().toStdString();
 
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
