@@ -179,6 +179,12 @@ std::string storeForce(HostOptions &o, const std::string &)
     return {};
 }
 
+std::string storeCatchUp(HostOptions &o, const std::string &)
+{
+    o.catchUp = true;
+    return {};
+}
+
 std::string storeWorkers(HostOptions &o, const std::string &v)
 {
     return storeCount(o.workers, "--workers", v, 16);
@@ -290,7 +296,7 @@ std::string checkCombination(const HostOptions &o, const std::set<std::string> &
         if (given(seen, name) && !archive && !panel)
             return std::string(name) + " só vale com --archive ou --panel";
     }
-    for (const char *name : {"--month", "--with-xlsx", "--workers", "--force"}) {
+    for (const char *name : {"--month", "--catch-up", "--with-xlsx", "--workers", "--force"}) {
         if (given(seen, name) && !archive)
             return std::string(name) + " só vale com --archive";
     }
@@ -317,6 +323,8 @@ std::string checkCombination(const HostOptions &o, const std::set<std::string> &
             return "--month não se combina com --from e --to";
         if (o.month.empty() && (o.from.empty() || o.to.empty()))
             return "--archive precisa de --from e --to, ou de --month";
+        if (o.catchUp && o.month.empty())
+            return "--catch-up precisa de --month (o último mês a fazer)";
     }
     return {};
 }
@@ -333,8 +341,8 @@ const std::vector<OptionSpec> &optionTable()
         {"--company", "N", false, "empresa a selecionar depois de conectar (SetEmpresa)",
          storeCompany},
         {"--module", "PATH", false,
-         "o módulo a carregar (padrão: libr10report.so na pasta de bibliotecas ao lado de "
-         "r10host)",
+         "o módulo a carregar (padrão: libr10report.so.1 na pasta r10report da pasta de "
+         "bibliotecas ao lado da de r10host)",
          storeModule},
         {"--window", nullptr, false,
          "abre o relatório R10 na sua janela e espera que ela feche (precisa de uma tela)",
@@ -374,6 +382,11 @@ const std::vector<OptionSpec> &optionTable()
          "o período do --archive é esse mês inteiro (previous: o mês anterior ao de hoje), "
          "na pasta DIR/aaaa-mm",
          storeMonth},
+        {"--catch-up", nullptr, false,
+         "o --archive faz também os meses anteriores ao --month que faltam: cada mês desde o "
+         "último completo na pasta DIR (o índice com todos os dias completos ou sem "
+         "aberturas), no máximo 12",
+         storeCatchUp},
         {"--with-xlsx", nullptr, false, "o --archive grava também a planilha de cada relatório",
          storeWithXlsx},
         {"--with-panel", nullptr, false,

@@ -39,6 +39,7 @@ struct HostOptions
     std::string from;           ///< --from dd/mm/yyyy
     std::string to;             ///< --to dd/mm/yyyy
     std::string month;          ///< --month previous|yyyy-mm (instead of --from/--to)
+    bool catchUp = false;       ///< --catch-up: also the missed months before --month
     bool withXlsx = false;      ///< --with-xlsx
     bool withPanel = false;     ///< --with-panel: the workbook's "Painel" sheet
     bool force = false;         ///< --force: redo a folder archived with other filters

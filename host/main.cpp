@@ -20,6 +20,9 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ struct ModuleExports
     Ex_R10GerarPlanilhaProc workbook = nullptr;
     Ex_R10ImprimirProc print = nullptr;
     Ex_R10ArquivarProc archive = nullptr;
+    Ex_R10MesesDoArquivoProc archiveMonths = nullptr;
     Ex_R10GerarPainelProc panel = nullptr;
 };
 
@@ -250,6 +254,43 @@ host::ExitCode runArchive(Ex_R10ArquivarProc archive, const host::HostOptions &g
     if (!options.quiet)
         std::cout << "r10host: arquivo " << folder << ": " << message << "\n";
     return host::ExitDone;
+}
+
+// The month of --month and, before it, every month since the newest complete one in the
+// folder (the module reads the folders' indexes), each into its own folder as --month
+// would make it. A failed month does not stop the newer ones; the first failure's status
+// is the run's, and "nothing to report" only when no month had anything.
+host::ExitCode runArchiveCatchUp(Ex_R10ArquivarProc archive, Ex_R10MesesDoArquivoProc plan,
+                                 const host::HostOptions &given)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const auto last = host::monthPeriod(given.month, today.tm_year + 1900, today.tm_mon + 1);
+    char months[16 * 12 + 1] = "";
+    char message[1024] = "";
+    const int status = plan(given.archiveDir.c_str(), last->folderName.c_str(), 12, months,
+                            sizeof months, message, sizeof message);
+    if (status != R10_PDF_OK) {
+        std::cerr << "r10host: arquivo " << given.archiveDir << ": " << message << "\n";
+        return host::exitCodeForStatus(status);
+    }
+    std::istringstream list(months);
+    std::string month;
+    std::optional<host::ExitCode> failure;
+    bool anything = false;
+    while (list >> month && !g_interrupted) {
+        host::HostOptions options = given;
+        options.month = month;
+        const host::ExitCode code = runArchive(archive, options);
+        if (code == host::ExitDone)
+            anything = true;
+        else if (code != host::ExitNothingToReport && !failure)
+            failure = code;
+    }
+    if (failure)
+        return *failure;
+    return anything ? host::ExitDone : host::ExitNothingToReport;
 }
 
 // The parameter file's bytes; on failure the system's reason. Read with the system's
@@ -469,9 +510,15 @@ int main(int argc, char **argv)
     if (!options->panelFile.empty())
         run("Ex_R10GerarPainel", exports.panel,
             [&](auto proc) { return writePanel(proc, *options); });
-    if (!options->archiveDir.empty())
+    if (!options->archiveDir.empty() && !options->catchUp)
         run("Ex_R10Arquivar", exports.archive,
             [&](auto proc) { return runArchive(proc, *options); });
+    if (!options->archiveDir.empty() && options->catchUp)
+        run("Ex_R10MesesDoArquivo", exports.archiveMonths, [&](auto plan) {
+            return resolve(library, "Ex_R10Arquivar", exports.archive)
+                       ? runArchiveCatchUp(exports.archive, plan, *options)
+                       : host::ExitFailure;
+        });
     if (options->pdfFile.empty() && options->window) {
         // A modal call returns when the user closes the window.
         run("Ex_F_RMapaRegistroPHV10", exports.report, [&](auto proc) {

@@ -19,7 +19,8 @@ TEST=(
   sqlite3 libgtest-dev libbenchmark-dev poppler-utils qpdf python3-openpyxl python3-reportlab
   cups printer-driver-cups-pdf xauth
   clang-14 libclang-rt-14-dev
-  dpkg-dev file procps
+  dpkg-dev file procps lintian
+  xvfb xdotool imagemagick
 )
 PACKAGES=("${BUILD[@]}")
 case "${1:-}" in

@@ -1,5 +1,6 @@
 #include "module/r10report.h"
 
+#include "archive/catchup.h"
 #include "batch/r10batch.h"
 #include "common/failure.h"
 #include "data/globallibrary.h"
@@ -9,12 +10,14 @@
 #include "panel/painel.h"
 #include "panel/painelbotao.h"
 #include "panel/painelpdf.h"
+#include "panel/painelwindow.h"
 #include "reports/r10pdfrun.h"
 #include "reports/r10run.h"
 #include "reports/rmaparegistrophv10.h"
 #include "reports/showformulario.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstddef>
@@ -276,6 +279,7 @@ R10_EXPORT void LibExit(void)
         // Windows the host leaves open until unload lose their data sets while the
         // connection still exists.
         TF_RMapaRegistroPHV10::ReleaseAllData();
+        TF_PainelPH::ReleaseAllConnections();
         module::lifecycle::exit();
     });
 }
@@ -392,6 +396,50 @@ R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
     }
     copyMessage(result.message, errorText, errorTextSize);
     return result.status;
+}
+
+R10_EXPORT int Ex_R10MesesDoArquivo(const char *folder, const char *lastMonth, int maxMonths,
+                                    char *months, size_t monthsSize, char *errorText,
+                                    size_t errorTextSize)
+{
+    int status = R10_PDF_OK;
+    std::string message;
+    try {
+        module::lifecycle::ensureCallable();
+        if (!folder || !*folder)
+            throw std::invalid_argument("Ex_R10MesesDoArquivo: nenhuma pasta de arquivo informada");
+        const QString monthText = QString::fromUtf8(lastMonth ? lastMonth : "");
+        const QDate last = QDate::fromString(monthText, QStringLiteral("yyyy-MM"));
+        if (!last.isValid())
+            throw std::invalid_argument(
+                QStringLiteral("Ex_R10MesesDoArquivo: '%1' não é um mês (aaaa-mm)")
+                    .arg(monthText)
+                    .toStdString());
+        if (maxMonths < 1 || maxMonths > archive::kMaxCatchUpMonths)
+            throw std::invalid_argument("Ex_R10MesesDoArquivo: o número de meses vai de 1 a " +
+                                        std::to_string(archive::kMaxCatchUpMonths) + ", não " +
+                                        std::to_string(maxMonths));
+        const QDir dir(QString::fromUtf8(folder));
+        QStringList names;
+        for (const QDate &month : archive::monthsToCatchUp(last, maxMonths, [&](const QDate &m) {
+                 return archive::monthFolderState(dir.filePath(archive::monthFolderName(m)), m);
+             }))
+            names << archive::monthFolderName(month);
+        const std::string list = names.join(QLatin1Char(' ')).toStdString();
+        if (!months || list.size() >= monthsSize)
+            throw std::invalid_argument("Ex_R10MesesDoArquivo: a área dos meses tem " +
+                                        std::to_string(months ? monthsSize : 0) +
+                                        " bytes; são precisos " + std::to_string(list.size() + 1));
+        copyMessage(list, months, monthsSize);
+    } catch (const std::invalid_argument &e) {
+        status = R10_PDF_BAD_REQUEST;
+        message = e.what();
+    } catch (const std::exception &e) {
+        status = R10_PDF_NOT_READY;
+        message = e.what();
+    }
+    copyMessage(message, errorText, errorTextSize);
+    return status;
 }
 
 R10_EXPORT int Ex_R10GerarPainel(const R10PanelRequest *request, int *pages, char *errorText,

@@ -172,6 +172,18 @@ typedef struct R10ArchiveRequest {
 R10_EXPORT int Ex_R10Arquivar(const R10ArchiveRequest *request, char *errorText,
                               size_t errorTextSize);
 
+/// The months a scheduled archive makes so that a missed or failed month is not lost: each
+/// month after the newest complete one among `folder`/yyyy-mm (its index has every day of
+/// the month, each line-day complete or without openings), up to and including
+/// `lastMonth` ("yyyy-mm"), at most `maxMonths` (1 to 12) of them; `lastMonth` always.
+/// Written into `months` oldest first, "yyyy-mm" separated by single spaces, zero-
+/// terminated. Reads the folder only (no connection needed). Returns R10_PDF_OK, or
+/// R10_PDF_BAD_REQUEST for a missing folder name, a month or count that is none, or a
+/// `months` buffer too small (16 bytes a month are always enough).
+R10_EXPORT int Ex_R10MesesDoArquivo(const char *folder, const char *lastMonth, int maxMonths,
+                                    char *months, size_t monthsSize, char *errorText,
+                                    size_t errorTextSize);
+
 /// The pH panel of a period: half carcasses read per day, producer and chamber, with the
 /// shares at or above the two thresholds of the settings ([painel] limite1, limite2),
 /// written as an A4 landscape PDF with its charts into outputPath, complete or untouched.
@@ -198,6 +210,8 @@ typedef void(R10_REGISTER_CALL *DBSyncXEProc)(void *, void *, const char *);
 typedef void(R10_STDCALL *SetEmpresaProc)(double);
 typedef void (*LibExitProc)(void);
 typedef void(R10_REGISTER_CALL *Ex_F_RMapaRegistroPHV10Proc)(void *, unsigned char);
+typedef int (*Ex_R10MesesDoArquivoProc)(const char *, const char *, int, char *, size_t, char *,
+                                        size_t);
 typedef int (*Ex_R10GerarPdfProc)(const R10PdfRequest *, int *, char *, size_t);
 typedef int (*Ex_R10GerarPlanilhaProc)(const R10PdfRequest *, int *, char *, size_t);
 typedef int (*Ex_R10ImprimirProc)(const R10PdfRequest *, const char *, int, int *, char *, size_t);

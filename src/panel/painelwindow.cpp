@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <vector>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 
@@ -62,11 +63,18 @@ QLabel *titulo(const QString &texto, QWidget *parent)
     return l;
 }
 
+// The panel windows alive, so that LibExit can cut them off from the connection.
+std::vector<TF_PainelPH *> &liveWindows()
+{
+    static std::vector<TF_PainelPH *> windows;
+    return windows;
+}
+
 } // namespace
 
 TF_PainelPH::TF_PainelPH(db::Connection &connection, const panel::PainelPedido &pedido,
                          const panel::PainelLimites &limites, QWidget *parent)
-    : forms::TCF_Global_Form7(parent), m_connection(connection), m_pedido(pedido),
+    : forms::TCF_Global_Form7(parent), m_connection(&connection), m_pedido(pedido),
       m_limites(limites)
 {
     setObjectName(QStringLiteral("F_PainelPH"));
@@ -136,9 +144,19 @@ TF_PainelPH::TF_PainelPH(db::Connection &connection, const panel::PainelPedido &
     setMinimumSize(800, 560);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(1100, 820);
+    liveWindows().push_back(this);
 }
 
-TF_PainelPH::~TF_PainelPH() = default;
+TF_PainelPH::~TF_PainelPH()
+{
+    std::erase(liveWindows(), this);
+}
+
+void TF_PainelPH::ReleaseAllConnections()
+{
+    for (TF_PainelPH *window : liveWindows())
+        window->m_connection = nullptr;
+}
 
 void TF_PainelPH::showEvent(QShowEvent *event)
 {
@@ -162,6 +180,13 @@ void TF_PainelPH::keyPressEvent(QKeyEvent *event)
 
 void TF_PainelPH::B_AtualizarClick()
 {
+    if (!m_connection) {
+        lblProgresso->setStyleSheet(QStringLiteral("color: #b00000"));
+        lblProgresso->setText(
+            QStringLiteral("O módulo de relatórios foi encerrado (LibExit): a conexão com o "
+                           "banco de dados não está mais disponível. Feche esta janela."));
+        return;
+    }
     m_pedido.inicio = edtInicio->date();
     m_pedido.fim = edtFim->date();
     limpar();
@@ -173,7 +198,7 @@ void TF_PainelPH::B_AtualizarClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         m_painel = std::make_unique<panel::Painel>(
-            panel::lerPainel(m_connection, m_pedido, m_limites, progresso));
+            panel::lerPainel(*m_connection, m_pedido, m_limites, progresso));
         QApplication::restoreOverrideCursor();
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();

@@ -43,6 +43,10 @@ public:
     /// The panel shown, when one is.
     const panel::Painel *painel() const { return m_painel.get(); }
 
+    /// The module's connection is about to go (LibExit): every panel window alive keeps
+    /// what it shows, and from then on "Atualizar" says so instead of reaching freed memory.
+    static void ReleaseAllConnections();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -51,7 +55,7 @@ private:
     void mostrar();
     void limpar();
 
-    db::Connection &m_connection;
+    db::Connection *m_connection;
     panel::PainelPedido m_pedido;
     panel::PainelLimites m_limites;
     std::unique_ptr<panel::Painel> m_painel;

@@ -472,7 +472,7 @@ void TF_RMapaRegistroPHV10::IniciarRelatorio()
     Filtros = relatorio.filtros();
 }
 
-std::function<void(TF_RMapaRegistroPHV10 &)> TF_RMapaRegistroPHV10::AbrirPainel;
+constinit TF_RMapaRegistroPHV10::Abridor TF_RMapaRegistroPHV10::AbrirPainel = nullptr;
 
 void TF_RMapaRegistroPHV10::B_PainelClick()
 {

@@ -6,7 +6,6 @@
 #include "reports/r10run.h"
 
 #include <QComboBox>
-#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -108,9 +107,13 @@ public:
     /// "&Painel": the pH panel of the chosen line with the window's situation and lists
     /// over the 30 days up to the date field's day (today when empty), in a window of its
     /// own. The panel lives in a library above this one, which installs the opener in
-    /// AbrirPainel; without an opener the button is not shown.
+    /// AbrirPainel; without an opener the button is not shown. A plain pointer, constant-
+    /// initialized: the module installs it from its library constructor, and a variable
+    /// with a dynamic initializer could be re-initialized after that (the order of
+    /// initialization across translation units is not defined).
     QToolButton *B_Painel = nullptr;
-    static std::function<void(TF_RMapaRegistroPHV10 &)> AbrirPainel;
+    using Abridor = void (*)(TF_RMapaRegistroPHV10 &);
+    static constinit Abridor AbrirPainel;
     void B_PainelClick();
 
     /// Report start up to the preview: the controls' selection through

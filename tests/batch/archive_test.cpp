@@ -247,6 +247,61 @@ TEST_F(ArchiveRunTest, AMonthGoesIntoItsOwnFolder)
     EXPECT_EQ(index.find({QDate(2024, 5, 6), 10})->status, DayStatus::Complete);
 }
 
+// What the monthly timer runs with --catch-up: a missed month and a failed one are made
+// at the next run, each in its own folder; a complete month is left as it is.
+TEST_F(ArchiveRunTest, AScheduledRunCatchesUpOnMissedAndFailedMonths)
+{
+    QProcessEnvironment quiet = env;
+    quiet.insert("ASAN_OPTIONS", quiet.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    const auto scheduled = [&](const char *month, int *code) {
+        return runProcess(R10HOST_PATH,
+                          {"--params", plant.dir.filePath("plant.params"), "--quiet", "--archive",
+                           folder, "--month", month, "--catch-up", "--line", "10"},
+                          code, quiet);
+    };
+    // March archived; April missed (the machine was off); in May one day cannot be
+    // written (a folder where its report should go).
+    ArchiveIndex march;
+    for (QDate day(2024, 3, 1); day.month() == 3; day = day.addDays(1)) {
+        IndexEntry e;
+        e.day = {day, 10};
+        e.status = DayStatus::NoOpenings;
+        march.put(e);
+    }
+    ASSERT_TRUE(QDir().mkpath(folder + "/2024-03"));
+    march.write(folder + "/2024-03");
+    const QString blocker = folder + "/2024-05/R10_2024-05-06_L10.pdf";
+    ASSERT_TRUE(QDir().mkpath(blocker));
+
+    int code = -1;
+    QString out = scheduled("2024-05", &code);
+    EXPECT_EQ(code, 4) << "May is incomplete: " << out.toStdString();
+    EXPECT_TRUE(out.contains("2024-05")) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/2024-02")) << "not before the complete month";
+    const ArchiveIndex april = ArchiveIndex::read(folder + "/2024-04");
+    EXPECT_EQ(april.entries.size(), 30) << "April was made";
+    EXPECT_EQ(ArchiveIndex::read(folder + "/2024-05").find({QDate(2024, 5, 6), 10})->status,
+              DayStatus::Failed);
+
+    // June's run makes May again, leaves April as it is.
+    QDir(blocker).removeRecursively();
+    const QByteArray aprilIndex = [&] {
+        QFile f(folder + "/2024-04/" + ArchiveIndex::fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    out = scheduled("2024-06", &code);
+    EXPECT_EQ(code, 0) << out.toStdString();
+    // June had no slaughter: said on standard error (the journal), not counted as failure.
+    EXPECT_TRUE(out.contains("2024-06")) << out.toStdString();
+    EXPECT_FALSE(out.contains("2024-05")) << "--quiet: May made, nothing to say";
+    EXPECT_EQ(ArchiveIndex::read(folder + "/2024-05").find({QDate(2024, 5, 6), 10})->status,
+              DayStatus::Complete);
+    EXPECT_EQ(ArchiveIndex::read(folder + "/2024-06").entries.size(), 30);
+    QFile april2(folder + "/2024-04/" + ArchiveIndex::fileName());
+    ASSERT_TRUE(april2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(april2.readAll(), aprilIndex) << "a complete month is not run again";
+}
+
 // Two runs into one folder would each rewrite the other's files and index: the second is
 // refused and says who holds the folder.
 TEST_F(ArchiveRunTest, ASecondRunIntoTheSameFolderIsRefused)

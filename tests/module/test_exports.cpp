@@ -4,6 +4,7 @@
 #include "module/r10report.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -97,10 +98,10 @@ TEST(ModuleSymbols, OnlyTheHostContractAndTheBatchExportAreExported)
                                     QStringLiteral(R10_MODULE_PATH)});
     ASSERT_TRUE(nm.waitForFinished(60000));
     ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
-    const std::set<std::string> contract = {"DBSyncXE",       "SetEmpresa",          "LibExit",
-                                            "Ex_F_RMapaRegistroPHV10", "Ex_R10GerarPdf",
-                                            "Ex_R10GerarPlanilha",     "Ex_R10Imprimir",
-                                            "Ex_R10Arquivar",          "Ex_R10GerarPainel"};
+    const std::set<std::string> contract = {
+        "DBSyncXE",          "SetEmpresa",          "LibExit",        "Ex_F_RMapaRegistroPHV10",
+        "Ex_R10GerarPdf",    "Ex_R10GerarPlanilha", "Ex_R10Imprimir", "Ex_R10Arquivar",
+        "Ex_R10GerarPainel", "Ex_R10MesesDoArquivo"};
     std::set<std::string> defined;
     for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.simplified().split(' ');
@@ -200,6 +201,55 @@ TEST_F(ModuleExports, NothingButUnloadingFollowsLibExit)
     module.libExit();
     const std::string failure = failureOf([&] { module.setEmpresa(2); });
     EXPECT_NE(failure.find("LibExit"), std::string::npos) << failure;
+}
+
+} // namespace
+
+namespace {
+
+// The months a catching-up archive makes, asked of the loaded module as r10host asks it:
+// the months themselves (the folder's states are the archive tests' table) and the
+// requests it refuses.
+TEST(ArchiveMonthsExport, NamesTheMonthsOrRefusesTheRequest)
+{
+    void *handle = dlopen(R10_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    const auto months =
+        reinterpret_cast<Ex_R10MesesDoArquivoProc>(dlsym(handle, "Ex_R10MesesDoArquivo"));
+    ASSERT_NE(months, nullptr);
+    QTemporaryDir dir;
+    const QByteArray folder = dir.path().toUtf8();
+    const struct
+    {
+        const char *name;
+        const char *folder;
+        const char *last;
+        int bound;
+        size_t size;
+        int status;
+        const char *answer; ///< the months, or a part of the message
+    } cases[] = {
+        {"an empty folder, three months", folder.constData(), "2024-02", 3, 64, R10_PDF_OK,
+         "2023-12 2024-01 2024-02"},
+        {"no folder named", "", "2024-02", 3, 64, R10_PDF_BAD_REQUEST, "pasta"},
+        {"a month that is none", folder.constData(), "2024-13", 3, 64, R10_PDF_BAD_REQUEST,
+         "'2024-13'"},
+        {"a count beyond the bound", folder.constData(), "2024-02", 13, 256, R10_PDF_BAD_REQUEST,
+         "de 1 a 12"},
+        {"a count of none", folder.constData(), "2024-02", 0, 64, R10_PDF_BAD_REQUEST, "de 1 a 12"},
+        {"a buffer too small", folder.constData(), "2024-02", 3, 16, R10_PDF_BAD_REQUEST,
+         "são precisos 24"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char list[256] = "untouched";
+        char message[256] = "";
+        const int status = months(c.folder, c.last, c.bound, list, c.size, message, sizeof message);
+        EXPECT_EQ(status, c.status) << message;
+        const std::string answer = status == R10_PDF_OK ? list : message;
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << answer;
+    }
+    dlclose(handle);
 }
 
 } // namespace

@@ -90,6 +90,13 @@ TEST(HostOptions, RefusesWhatWouldBeIgnoredOrMisread)
         {"archive of a month", with(archive, {"--month", "previous"}), ""},
         {"archive of a period", with(archive, {"--from", "01/05/2024", "--to", "31/05/2024"}), ""},
         {"archive without a period", archive, "--from e --to, ou de --month"},
+        {"catching up to a month", with(archive, {"--month", "previous", "--catch-up"}), ""},
+        {"catching up without a month",
+         with(archive, {"--from", "01/05/2024", "--to", "31/05/2024", "--catch-up"}),
+         "--catch-up precisa de --month"},
+        {"catching up without an archive",
+         {"--params", "p", "--pdf", "r.pdf", "--catch-up"},
+         "--catch-up só vale com --archive"},
         {"month and period", with(archive, {"--month", "2024-05", "--from", "01/05/2024"}),
          "--month não se combina"},
         {"month that is none", with(archive, {"--month", "2024-13"}), "--month precisa"},
@@ -134,9 +141,11 @@ TEST(HostOptions, RefusesWhatWouldBeIgnoredOrMisread)
         {"panel with the report",
          {"--params", "p", "--panel", "a.pdf", "--pdf", "b.pdf", "--from", "1", "--to", "2"},
          "--panel não se combina"},
-        {"panel sheet without a workbook", {"--params", "p", "--pdf", "a", "--with-panel"},
+        {"panel sheet without a workbook",
+         {"--params", "p", "--pdf", "a", "--with-panel"},
          "--with-panel só vale com --xlsx ou --archive"},
-        {"panel sheet by lot", {"--params", "p", "--xlsx", "a", "--with-panel", "--lot", "3"},
+        {"panel sheet by lot",
+         {"--params", "p", "--xlsx", "a", "--with-panel", "--lot", "3"},
          "--lot não vale com --with-panel"},
         {"panel with the month archive",
          {"--params", "p", "--archive", "d", "--month", "previous", "--with-panel"},
@@ -205,17 +214,12 @@ TEST(HostOptions, MonthNamesItsFirstAndLastDay)
 TEST(HostOptions, WorkersGetOnlyTheConnectionFolderAndFilters)
 {
     std::string error;
-    const auto options = host::parseHostOptions({"--params",       "plant.params",
-                                                 "--company",      "2",
-                                                 "--quiet",        "--archive",
-                                                 "/srv/r10",       "--month",
-                                                 "previous",       "--with-xlsx",
-                                                 "--workers",      "3",
-                                                 "--line",         "1",
-                                                 "--situation",    "1",
-                                                 "--habilitation", "UE",
-                                                 "--lot",          "7"},
-                                                error);
+    const auto options = host::parseHostOptions(
+        {"--params", "plant.params", "--company", "2",           "--quiet",     "--archive",
+         "/srv/r10", "--month",      "previous",  "--catch-up",  "--with-xlsx", "--workers",
+         "3",        "--line",       "1",         "--situation", "1",           "--habilitation",
+         "UE",       "--lot",        "7"},
+        error);
     ASSERT_TRUE(options.has_value()) << error;
     const std::vector<std::string> expected{"--params",
                                             "plant.params",

@@ -115,27 +115,30 @@ PanelPlant::~PanelPlant()
     Global_Library = nullptr;
 }
 
+HostFiles writeHostFiles(PanelPlant &plant, const QByteArray &painel)
+{
+    HostFiles files{plant.dir.filePath("plant.params"), plant.dir.filePath("plant.settings")};
+    const testbackend::Target backend = testbackend::target(plant.path);
+    QFile f(files.params);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=TESTE\r\nPASSWORD=senha\r\nDEFAULT "
+                           "COMPANY=1\r\n")
+                .arg(backend.database)
+                .toLocal8Bit());
+    QFile s(files.settings);
+    EXPECT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("[role]\npassword=papel\n[database]\ndriver=" + backend.driver.toLatin1() + "\n" +
+            (painel.isEmpty() ? QByteArray() : "[painel]\n" + painel));
+    return files;
+}
+
 QString runHost(PanelPlant &plant, const QStringList &args, const QByteArray &painel, int *exitCode)
 {
-    const QString params = plant.dir.filePath("plant.params");
-    const QString settings = plant.dir.filePath("plant.settings");
-    const testbackend::Target backend = testbackend::target(plant.path);
-    {
-        QFile f(params);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=TESTE\r\nPASSWORD=senha\r\nDEFAULT "
-                               "COMPANY=1\r\n")
-                    .arg(backend.database)
-                    .toLocal8Bit());
-        QFile s(settings);
-        EXPECT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("[role]\npassword=papel\n[database]\ndriver=" + backend.driver.toLatin1() + "\n" +
-                (painel.isEmpty() ? QByteArray() : "[painel]\n" + painel));
-    }
+    const HostFiles files = writeHostFiles(plant, painel);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("R10_SETTINGS", settings);
+    env.insert("R10_SETTINGS", files.settings);
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    return runProcess(QStringLiteral(R10HOST_PATH), QStringList{"--params", params} + args,
+    return runProcess(QStringLiteral(R10HOST_PATH), QStringList{"--params", files.params} + args,
                       exitCode, env);
 }
 

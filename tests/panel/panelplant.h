@@ -27,6 +27,15 @@ private:
     void open();
 };
 
+/// The host's files for the plant: its connection parameters and its settings (the
+/// settings' [painel] section is `painel`).
+struct HostFiles
+{
+    QString params;
+    QString settings;
+};
+HostFiles writeHostFiles(PanelPlant &plant, const QByteArray &painel = {});
+
 /// Runs r10host with `args` on the plant's connection parameter and settings files (the
 /// settings' [painel] section is `painel`), without a display; returns what it printed.
 QString runHost(PanelPlant &plant, const QStringList &args, const QByteArray &painel,
