@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "hostdb/plantsession.h"
+#include "hostdb/roleexchange.h"
 #include "hostdb/schema.h"
 
 #include <QRegularExpression>
@@ -22,6 +23,11 @@ QString serverDdl(const QString &oracleDdl)
     ddl.replace(blob, QStringLiteral("BYTEA"));
     ddl.replace(temp, QString());
     return ddl;
+}
+
+QString sessionSearchPath()
+{
+    return QStringLiteral("\"$user\", public, r10_ora");
 }
 
 namespace {
@@ -57,7 +63,24 @@ public:
     }
     QStringList sessionStatements() const override
     {
-        return serverDdl(schema::sessionListTableDdl()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // A login may give itself lasting settings (ALTER ROLE ... SET) that every later
+        // session of it starts with; those the module depends on are set back first, or
+        // one setting would stop every workstation of that login.
+        QStringList statements = {
+            QStringLiteral("SET ROLE NONE"),
+            QStringLiteral("SET default_transaction_read_only = off"),
+            QStringLiteral("SET default_transaction_isolation = 'read committed'"),
+            QStringLiteral("SET search_path = %1").arg(sessionSearchPath()),
+            QStringLiteral("SET temp_tablespaces = ''"),
+            QStringLiteral("SET log_parameter_max_length_on_error = 0"),
+        };
+        return statements +
+               serverDdl(schema::sessionListTableDdl()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    void enableRole(db::Connection &connection, const QString &role,
+                    const QString &password) const override
+    {
+        enableRoleOnServer(connection, role, password, connection.minimumRoleRounds());
     }
 };
 
