@@ -142,8 +142,14 @@ void enableRoleOnServer(db::Connection &connection, const QString &role, const Q
                         int minimumRounds)
 {
     PGconn *conn = serverHandle(connection);
+    // What a statement before this one left unread (the driver reads rows one by one,
+    // and leaves the rest when the statement failed or was not read to the end) is
+    // discarded first, as the driver itself does before its next statement.
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        while (PGresult *left = PQgetResult(conn))
+            PQclear(left);
     // The exchange commits what it writes: inside the caller's transaction it would
-    // commit the caller's work too, and a statement still running holds the connection.
+    // commit the caller's work too.
     if (PQtransactionStatus(conn) != PQTRANS_IDLE)
         throw db::DatabaseError(
             QStringLiteral("O papel %1 só é habilitado fora de uma transação aberta na sessão")

@@ -66,15 +66,17 @@ public:
         // A login may give itself lasting settings (ALTER ROLE ... SET) that every later
         // session of it starts with; those the module depends on are set back first, or
         // one setting would stop every workstation of that login.
-        QStringList statements = {
-            QStringLiteral("SET ROLE NONE"),
-            QStringLiteral("SET default_transaction_read_only = off"),
-            QStringLiteral("SET default_transaction_isolation = 'read committed'"),
-            QStringLiteral("SET search_path = %1").arg(sessionSearchPath()),
-            QStringLiteral("SET temp_tablespaces = ''"),
-            QStringLiteral("SET log_parameter_max_length_on_error = 0"),
-        };
-        return statements +
+        // One statement, one round trip.
+        const QString reset =
+            QStringLiteral("SELECT pg_catalog.set_config('role', 'none', false), "
+                           "pg_catalog.set_config('default_transaction_read_only', 'off', false), "
+                           "pg_catalog.set_config('default_transaction_isolation', "
+                           "'read committed', false), "
+                           "pg_catalog.set_config('search_path', '%1', false), "
+                           "pg_catalog.set_config('temp_tablespaces', '', false), "
+                           "pg_catalog.set_config('log_parameter_max_length_on_error', '0', false)")
+                .arg(sessionSearchPath());
+        return QStringList{reset} +
                serverDdl(schema::sessionListTableDdl()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     }
     void enableRole(db::Connection &connection, const QString &role,

@@ -39,8 +39,8 @@ public:
     static void publish(PlantBuilder &plant, const QString &adminConnInfo,
                         const PublishOptions &options = {});
 
-    /// The connection string a workstation uses: the administrator's without its user
-    /// and password (the host supplies those).
+    /// The connection string a workstation uses: the administrator's without its user,
+    /// password and password file (the host supplies the login's).
     static QString clientConnInfo(const QString &adminConnInfo);
 
     /// Creates an empty database on the server (for a test or a demo) and returns the

@@ -54,7 +54,7 @@ CREATE TABLE KORVA_AUTH.SESSAO_PAPEL (
 -- highest ticket checked (a check consumes its ticket and every earlier one of that
 -- user) and the back-off state (consecutive wrong proofs * 2^42 + the time of the last
 -- one in ms). A user's checks are serialised by a transaction advisory lock on its
--- number, which no login can take itself (grants.sql takes the advisory-lock functions
+-- number, which no login can take itself (catalog.sql takes the advisory-lock functions
 -- from PUBLIC).
 CREATE SEQUENCE KORVA_AUTH.BILHETE_PAPEL;
 CREATE SEQUENCE KORVA_AUTH.NUMERO_CONTA;
