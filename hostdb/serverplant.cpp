@@ -242,7 +242,7 @@ QStringList plantTables(PlantBuilder &plant, const QString &schemaName)
 
 // A user becomes a login role of the same name: only the names the plant gives its users
 // (hostdb::checkUserName) reach a statement, and every statement that names one is
-// built by the server (roleStatement), never by text substitution here.
+// built by the server (execFormatted), never by text substitution here.
 void checkRoleName(const QString &name)
 {
     checkUserName(name);
@@ -268,6 +268,12 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
         if (options.warning)
             options.warning(text);
     };
+    // Every name before the first statement (a file written before the rule).
+    {
+        SqliteStatement names(plant.handle(), QStringLiteral("SELECT NOME FROM main.USUARIO"));
+        while (names.step())
+            checkRoleName(names.textValue(0));
+    }
     AdminSession server(adminConnInfo);
     const QString database = server.scalar(QStringLiteral("SELECT current_database()"));
     // A maintenance database is every administrator's: a plant there would put its
