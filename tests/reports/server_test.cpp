@@ -77,6 +77,7 @@ protected:
     {
         auto c = std::make_unique<db::Connection>(name);
         c->setBackendDriver(m_target.driver);
+        c->setMinimumRoleRounds(1000); // the test plant's rounds
         c->params().setValue(QStringLiteral("Database"), m_target.database);
         c->params().setValue(QStringLiteral("User_Name"), kUser);
         c->params().setValue(QStringLiteral("Password"), password);
