@@ -50,7 +50,11 @@ public:
     AdminSession(const AdminSession &) = delete;
     AdminSession &operator=(const AdminSession &) = delete;
 
-    void exec(const QString &sql, const QStringList &values = {}) { PQclear(run(sql, values)); }
+    /// shown: what an error names instead of the statement (one that carries a secret).
+    void exec(const QString &sql, const QStringList &values = {}, const QString &shown = {})
+    {
+        PQclear(run(sql, values, shown));
+    }
 
     /// The first value of the first row, or a null text.
     QString scalar(const QString &sql, const QStringList &values = {})
@@ -103,7 +107,7 @@ private:
     // Runs a text, with values bound to $1, $2, ... when there are any; the result is
     // the caller's to clear. A null text is SQL's NULL. The vector does not grow after
     // reserve(), so the pointers into its texts stay valid.
-    PGresult *run(const QString &sql, const QStringList &values)
+    PGresult *run(const QString &sql, const QStringList &values, const QString &shown = {})
     {
         std::vector<QByteArray> bytes;
         bytes.reserve(size_t(values.size()));
@@ -116,16 +120,20 @@ private:
                                ? PQexec(m_conn, sql.toUtf8().constData())
                                : PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()),
                                               nullptr, pointers.data(), nullptr, nullptr, 0);
-        check(result, sql);
+        check(result, shown.isEmpty() ? sql : shown, !shown.isEmpty());
         return result;
     }
 
-    void check(PGresult *result, const QString &sql)
+    // secret: the statement carries one, so only the server's primary message is shown
+    // (its full text may quote the statement around the error's position).
+    void check(PGresult *result, const QString &sql, bool secret = false)
     {
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
             return;
-        const QString message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        const char *primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        const QString message =
+            QString::fromUtf8(secret && primary ? primary : PQresultErrorMessage(result)).trimmed();
         PQclear(result);
         throw PlantError(QStringLiteral("%1 (em: %2)").arg(message, sql.left(200)));
     }
@@ -148,9 +156,11 @@ void execFormatted(AdminSession &server, const QString &pattern, const QStringLi
     QStringList placeholders;
     for (int i = 0; i < values.size(); ++i)
         placeholders << QStringLiteral("$%1::text").arg(i + 2);
+    // An error names the pattern: the values may be a password's verifier.
     server.exec(server.scalar(QStringLiteral("SELECT pg_catalog.format($1::text, %1)")
                                   .arg(placeholders.join(QStringLiteral(", "))),
-                              QStringList{pattern} + values));
+                              QStringList{pattern} + values),
+                {}, pattern);
 }
 
 // A value of the COPY text format.
