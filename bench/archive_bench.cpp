@@ -45,7 +45,7 @@ const DemoPlant &demoPlant()
                 .toUtf8());
         QFile settings(p.settings);
         settings.open(QIODevice::WriteOnly);
-        settings.write("[role]\npassword=" + account.rolePassword.toUtf8() + "\n");
+        settings.write("[role]\npassword=" + account.rolePassword.toUtf8() + "\nmin_rounds=1000\n");
         return p;
     }();
     return plant;

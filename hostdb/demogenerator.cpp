@@ -657,14 +657,15 @@ void writeConnectionFiles(const QString &path, const PlantAccount &account, doub
     writeConnectionFiles(path, QFileInfo(path).absoluteFilePath(), QStringLiteral("QSQLITE"), account, defaultCompany);
 }
 
-void writeServerConnectionFiles(const QString &path, const QString &clientConnInfo, const PlantAccount &account,
-                                double defaultCompany)
+void writeServerConnectionFiles(const QString &path, const QString &clientConnInfo,
+                                const PlantAccount &account, double defaultCompany, int roleRounds)
 {
-    writeConnectionFiles(path, clientConnInfo, QStringLiteral("QPSQL"), account, defaultCompany);
+    writeConnectionFiles(path, clientConnInfo, QStringLiteral("QPSQL"), account, defaultCompany,
+                         roleRounds);
 }
 
 void writeConnectionFiles(const QString &path, const QString &serverName, const QString &driver,
-                          const PlantAccount &account, double defaultCompany)
+                          const PlantAccount &account, double defaultCompany, int roleRounds)
 {
     for (const QString &value : {account.userName, account.password, serverName})
         if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
@@ -677,12 +678,16 @@ void writeConnectionFiles(const QString &path, const QString &serverName, const 
                        "DEFAULT COMPANY=%4\r\n")
             .arg(serverName, account.userName, account.password, QString::number(defaultCompany));
     // One key per line of the module settings; new settings are further rows.
-    const QList<std::pair<QString, QString>> settings = {
+    QList<std::pair<QString, QString>> settings = {
         {QStringLiteral("role/password"), account.rolePassword},
         {QStringLiteral("database/driver"), driver},
         // The demo plant is Brazilian: its reports read the same from a cron job.
         {QStringLiteral("format/locale"), QStringLiteral("pt_BR")},
     };
+    // The fewest PBKDF2 rounds the module accepts from a server for the role: the plant's
+    // own, so that an impostor asking for fewer gets no proof to test guesses against.
+    if (roleRounds > 0)
+        settings.append({QStringLiteral("role/min_rounds"), QString::number(roleRounds)});
     try {
         writePrivateFile(paramsPath, params.toLocal8Bit());
         writePrivateFile(settingsPath,

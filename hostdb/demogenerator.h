@@ -52,11 +52,14 @@ QDate busiestSlaughterDay(PlantBuilder &plant);
 /// module settings INI with the role password), both with file mode 0600.
 void writeConnectionFiles(const QString &path, const PlantAccount &account,
                           double defaultCompany);
-/// The same for any backend: SERVER NAME and the [database] driver as given.
+/// The same for any backend: SERVER NAME and the [database] driver as given; with
+/// roleRounds, the settings key role/min_rounds (the fewest PBKDF2 rounds the module takes
+/// from a server for the role: the plant's own).
 void writeConnectionFiles(const QString &path, const QString &serverName, const QString &driver,
-                          const PlantAccount &account, double defaultCompany);
-/// For a plant on a server: SERVER NAME is the client connection string, driver QPSQL.
+                          const PlantAccount &account, double defaultCompany, int roleRounds = 0);
+/// For a plant on a server: SERVER NAME is the client connection string, driver QPSQL,
+/// role/min_rounds the rounds the plant's role password was published with.
 void writeServerConnectionFiles(const QString &path, const QString &clientConnInfo,
-                                const PlantAccount &account, double defaultCompany);
+                                const PlantAccount &account, double defaultCompany, int roleRounds);
 
 } // namespace hostdb

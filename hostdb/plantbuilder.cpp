@@ -81,6 +81,20 @@ QString canonicalUser(const QString &userName)
 
 } // namespace
 
+void checkUserName(const QString &userName)
+{
+    const QString name = canonicalUser(userName);
+    bool valid = !name.isEmpty() && name.size() <= 30 && name.front().isLetter();
+    for (const QChar c : name)
+        valid = valid && (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#');
+    if (!valid)
+        throw PlantError(
+            QStringLiteral("O nome de usuário \"%1\" não é aceito: um usuário da planta começa "
+                           "por uma letra e tem só letras, algarismos, '_', '$' ou '#', até 30 "
+                           "caracteres, como um usuário do Oracle sem aspas")
+                .arg(userName));
+}
+
 struct PlantBuilder::Private
 {
     QString path;
@@ -225,6 +239,7 @@ void PlantBuilder::addUser(const QString &userName, const QString &password, int
     const QString name = canonicalUser(userName);
     if (name.isEmpty())
         throw PlantError(QStringLiteral("Um nome de usuário vazio não é aceito"));
+    checkUserName(name);
     if (scalar(QStringLiteral("SELECT 1 FROM main.USUARIO WHERE NOME = ?1"), {name}).isValid())
         throw PlantError(QStringLiteral("O usuário %1 já existe").arg(name));
     d->writeHash(QStringLiteral("USUARIO"), name, password, kdfIterations);

@@ -47,6 +47,12 @@ struct CreateOptions
 ///
 /// Layout on disk: PATH holds the catalogue (users, roles, grants, version) and each
 /// schema is the file PATH.<SCHEMA> (e.g. PATH.KORVA_PEC).
+/// Throws PlantError unless the name is one the plant gives a user: Oracle's unquoted user
+/// name (a letter, then letters, digits, '_', '$' or '#', at most 30 characters), as
+/// the module upper-cases it. Nothing else reaches the file's catalogue or the server's
+/// roles (no quote, space or '%').
+void checkUserName(const QString &userName);
+
 class PlantBuilder
 {
 public:

@@ -52,7 +52,10 @@ const char *const kUsage =
     "            Com --server a planta vai para esse banco PostgreSQL (uma conexão libpq\n"
     "            de um superusuário); CAMINHO nomeia então só CAMINHO.params e\n"
     "            CAMINHO.settings. --connection-limit limita as sessões simultâneas de\n"
-    "            cada usuário da planta no servidor (padrão 32).\n"
+    "            cada usuário da planta no servidor (padrão: uma parte de max_connections\n"
+    "            que deixa lugar para todos os outros usuários).\n"
+    "            Fora de --demo a senha do papel precisa ter ao menos 12 caracteres e não\n"
+    "            conter o nome do usuário nem palavras da planta (korva, papel, senha...).\n"
     "demo-date   mostra o dia de abate com mais leituras de pH (dd/mm/aaaa).\n"
     "attach-sql  mostra os comandos ATTACH que abrem todos os esquemas no shell do sqlite3.\n"
     "\n"
@@ -67,7 +70,7 @@ const char *const kUsage =
     "  --role-password S      senha do papel KORVA_USER (visível na lista de processos)\n"
     "  --kdf-iterations N     rodadas do PBKDF2 das senhas\n"
     "  --server CONNINFO      cria a planta nesse banco PostgreSQL\n"
-    "  --connection-limit N   sessões simultâneas por usuário no servidor (32)\n"
+    "  --connection-limit N   sessões simultâneas por usuário no servidor\n"
     "  --help, --version      esta ajuda; a versão\n"
     "\n"
     "Código de saída:\n"
@@ -156,6 +159,36 @@ QString secret(const QCommandLineParser &parser, const QString &option, const ch
             .arg(option, QLatin1String(environment)));
 }
 
+// The role password guards every plant reading, and whoever holds the server's key (a
+// DBA, a stolen backup) or a proof with its nonce can test guesses offline at the PBKDF2
+// rate: a password found in a dictionary of the plant's own words falls in seconds.
+void checkRolePassword(const QString &password, const QString &userName)
+{
+    constexpr int kMinimumLength = 12;
+    if (password.size() < kMinimumLength)
+        throw hostdb::PlantError(
+            QStringLiteral("A senha do papel KORVA_USER tem %1 caracteres e precisa de pelo menos "
+                           "%2: quem obtiver a chave do servidor ou uma prova testa senhas "
+                           "curtas em segundos")
+                .arg(password.size())
+                .arg(kMinimumLength));
+    const QString folded = password.toCaseFolded();
+    QStringList words = {
+        QStringLiteral("korva"),    QStringLiteral("papel"),  QStringLiteral("senha"),
+        QStringLiteral("password"), QStringLiteral("role"),   QStringLiteral("r10"),
+        QStringLiteral("frigori"),  QStringLiteral("abate"),  QStringLiteral("carcaca"),
+        QStringLiteral("carcaça"),  QStringLiteral("123456"), QStringLiteral("demo")};
+    if (userName.trimmed().size() >= 3)
+        words << userName.trimmed().toCaseFolded();
+    for (const QString &word : std::as_const(words))
+        if (folded.contains(word))
+            throw hostdb::PlantError(
+                QStringLiteral("A senha do papel KORVA_USER contém \"%1\", uma palavra da planta "
+                               "ou o nome do usuário, que um dicionário tenta primeiro: escolha "
+                               "outra")
+                    .arg(word));
+}
+
 int create(const QCommandLineParser &parser, const QString &path)
 {
     const bool demo = parser.isSet(QStringLiteral("demo"));
@@ -170,6 +203,8 @@ int create(const QCommandLineParser &parser, const QString &path)
     account.rolePassword =
         secret(parser, QStringLiteral("role-password"), "R10_PLANTDB_ROLE_PASSWORD",
                hostdb::DemoDefaults::rolePassword(), demo);
+    if (!demo)
+        checkRolePassword(account.rolePassword, account.userName);
 
     hostdb::CreateOptions options;
     options.overwrite = parser.isSet(QStringLiteral("force"));
@@ -215,11 +250,20 @@ int create(const QCommandLineParser &parser, const QString &path)
     if (demo)
         summary = hostdb::generateDemo(plant, demoOptions);
     if (!server.isEmpty()) {
+        publishOptions.warning = [](const QString &text) {
+            err() << "Aviso: " << text << Qt::endl;
+        };
+        if (demo)
+            err() << "Aviso: a planta de demonstração vai para o servidor com as senhas "
+                     "documentadas da demonstração (usuário DEMO, papel KORVA_USER): quem ler "
+                     "hostdb/README.md as conhece. Não a publique onde houver dados de verdade."
+                  << Qt::endl;
         hostdb::ServerPlant::publish(plant, server, publishOptions);
         plant.close();
         if (demo)
             hostdb::writeServerConnectionFiles(path, hostdb::ServerPlant::clientConnInfo(server),
-                                               account, hostdb::DemoDefaults::defaultCompany());
+                                               account, hostdb::DemoDefaults::defaultCompany(),
+                                               options.kdfIterations);
     }
     if (!demo) {
         out() << "Banco da planta criado "

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "hostdb/plantsession.h"
+#include "hostdb/roleexchange.h"
 #include "hostdb/schema.h"
 
 #include <QRegularExpression>
@@ -22,6 +23,11 @@ QString serverDdl(const QString &oracleDdl)
     ddl.replace(blob, QStringLiteral("BYTEA"));
     ddl.replace(temp, QString());
     return ddl;
+}
+
+QString sessionSearchPath()
+{
+    return QStringLiteral("\"$user\", public, r10_ora");
 }
 
 namespace {
@@ -57,7 +63,26 @@ public:
     }
     QStringList sessionStatements() const override
     {
-        return serverDdl(schema::sessionListTableDdl()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // A login may give itself lasting settings (ALTER ROLE ... SET) that every later
+        // session of it starts with; those the module depends on are set back first, or
+        // one setting would stop every workstation of that login.
+        // One statement, one round trip.
+        const QString reset =
+            QStringLiteral("SELECT pg_catalog.set_config('role', 'none', false), "
+                           "pg_catalog.set_config('default_transaction_read_only', 'off', false), "
+                           "pg_catalog.set_config('default_transaction_isolation', "
+                           "'read committed', false), "
+                           "pg_catalog.set_config('search_path', '%1', false), "
+                           "pg_catalog.set_config('temp_tablespaces', '', false), "
+                           "pg_catalog.set_config('log_parameter_max_length_on_error', '0', false)")
+                .arg(sessionSearchPath());
+        return QStringList{reset} +
+               serverDdl(schema::sessionListTableDdl()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    void enableRole(db::Connection &connection, const QString &role,
+                    const QString &password) const override
+    {
+        enableRoleOnServer(connection, role, password, connection.minimumRoleRounds());
     }
 };
 

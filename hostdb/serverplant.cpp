@@ -50,7 +50,11 @@ public:
     AdminSession(const AdminSession &) = delete;
     AdminSession &operator=(const AdminSession &) = delete;
 
-    void exec(const QString &sql, const QStringList &values = {}) { PQclear(run(sql, values)); }
+    /// shown: what an error names instead of the statement (one that carries a secret).
+    void exec(const QString &sql, const QStringList &values = {}, const QString &shown = {})
+    {
+        PQclear(run(sql, values, shown));
+    }
 
     /// The first value of the first row, or a null text.
     QString scalar(const QString &sql, const QStringList &values = {})
@@ -103,7 +107,7 @@ private:
     // Runs a text, with values bound to $1, $2, ... when there are any; the result is
     // the caller's to clear. A null text is SQL's NULL. The vector does not grow after
     // reserve(), so the pointers into its texts stay valid.
-    PGresult *run(const QString &sql, const QStringList &values)
+    PGresult *run(const QString &sql, const QStringList &values, const QString &shown = {})
     {
         std::vector<QByteArray> bytes;
         bytes.reserve(size_t(values.size()));
@@ -116,16 +120,20 @@ private:
                                ? PQexec(m_conn, sql.toUtf8().constData())
                                : PQexecParams(m_conn, sql.toUtf8().constData(), int(values.size()),
                                               nullptr, pointers.data(), nullptr, nullptr, 0);
-        check(result, sql);
+        check(result, shown.isEmpty() ? sql : shown, !shown.isEmpty());
         return result;
     }
 
-    void check(PGresult *result, const QString &sql)
+    // secret: the statement carries one, so only the server's primary message is shown
+    // (its full text may quote the statement around the error's position).
+    void check(PGresult *result, const QString &sql, bool secret = false)
     {
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
             return;
-        const QString message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        const char *primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        const QString message =
+            QString::fromUtf8(secret && primary ? primary : PQresultErrorMessage(result)).trimmed();
         PQclear(result);
         throw PlantError(QStringLiteral("%1 (em: %2)").arg(message, sql.left(200)));
     }
@@ -140,11 +148,19 @@ QString quoteIdentifier(const QString &name)
     return u'"' + quoted + u'"';
 }
 
-QString quoteLiteral(const QString &text)
+// Runs a statement that names a role or carries a literal, built by the server's
+// format() from the pattern (%I an identifier, %L a literal, %s a number) and the values
+// bound out of line: no value is ever read as part of the pattern or of the SQL.
+void execFormatted(AdminSession &server, const QString &pattern, const QStringList &values)
 {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return u'\'' + quoted + u'\'';
+    QStringList placeholders;
+    for (int i = 0; i < values.size(); ++i)
+        placeholders << QStringLiteral("$%1::text").arg(i + 2);
+    // An error names the pattern: the values may be a password's verifier.
+    server.exec(server.scalar(QStringLiteral("SELECT pg_catalog.format($1::text, %1)")
+                                  .arg(placeholders.join(QStringLiteral(", "))),
+                              QStringList{pattern} + values),
+                {}, pattern);
 }
 
 // A value of the COPY text format.
@@ -234,16 +250,12 @@ QStringList plantTables(PlantBuilder &plant, const QString &schemaName)
     return names;
 }
 
-// A name that goes into DDL as a quoted identifier: any text but NUL and control
-// characters, and no longer than the server keeps.
+// A user becomes a login role of the same name: only the names the plant gives its users
+// (hostdb::checkUserName) reach a statement, and every statement that names one is
+// built by the server (execFormatted), never by text substitution here.
 void checkRoleName(const QString &name)
 {
-    bool printable = !name.isEmpty() && name.toUtf8().size() < 64;
-    for (const QChar c : name)
-        printable = printable && c.category() != QChar::Other_Control;
-    if (!printable)
-        throw PlantError(
-            QStringLiteral("O nome de usuário \"%1\" não pode ser um papel do servidor").arg(name));
+    checkUserName(name);
 }
 
 // The server SQL of one resource, with ';'-separated statements run as one text.
@@ -260,9 +272,28 @@ QString serverSql(const char *name)
 void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
                           const PublishOptions &options)
 {
-    if (options.connectionLimit < 1)
+    if (options.connectionLimit < 0)
         throw PlantError(QStringLiteral("O limite de conexões por usuário deve ser ao menos 1"));
+    const auto warn = [&](const QString &text) {
+        if (options.warning)
+            options.warning(text);
+    };
+    // Every name before the first statement (a file written before the rule).
+    {
+        SqliteStatement names(plant.handle(), QStringLiteral("SELECT NOME FROM main.USUARIO"));
+        while (names.step())
+            checkRoleName(names.textValue(0));
+    }
     AdminSession server(adminConnInfo);
+    const QString database = server.scalar(QStringLiteral("SELECT current_database()"));
+    // A maintenance database is every administrator's: a plant there would put its
+    // schemas on their sessions' path and its grants beside everything else's.
+    if (database == QLatin1String("postgres") || database.startsWith(QLatin1String("template")))
+        throw PlantError(
+            QStringLiteral("A planta não pode ir para o banco \"%1\" do servidor, que é de "
+                           "manutenção: crie um banco só para ela (CREATE DATABASE) e nomeie-o "
+                           "em dbname")
+                .arg(database));
     // Nothing of the publisher's own search path may shadow a type or table of the DDL.
     server.exec(QStringLiteral("SET search_path = pg_catalog, pg_temp"));
     const QStringList schemas = schemaNames();
@@ -283,7 +314,10 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
     const bool superuser =
         server.scalar(QStringLiteral("SELECT rolsuper FROM pg_catalog.pg_roles "
                                      "WHERE rolname = current_user")) == QLatin1String("t");
-    const QString database = server.scalar(QStringLiteral("SELECT current_database()"));
+    if (superuser) // the users' verifiers go in ALTER ROLE statements: none of them in a log
+        server.exec(
+            QStringLiteral("SET log_statement = 'none'; SET log_min_duration_statement = -1; "
+                           "SET log_min_error_statement = panic"));
     const QString owner = quoteIdentifier(QLatin1String(kOwnerRole));
     const QString logins = quoteIdentifier(QLatin1String(kLoginGroup));
     const QString role = quoteIdentifier(QLatin1String(kRole));
@@ -385,8 +419,17 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
                     "INSERT INTO KORVA_AUTH.PAPEL_USUARIO (USUARIO, PAPEL) VALUES ($1, $2)"),
                 {members.textValue(0), members.textValue(1)});
     }
+    // Every grantee's counters of role checks.
+    server.exec(QStringLiteral("SELECT korva_auth.prepara_contas()"));
     server.exec(QStringLiteral("RESET ROLE"));
     server.exec(serverSql("grants"));
+    if (superuser)
+        server.exec(serverSql("catalog"));
+    else
+        warn(QStringLiteral("O publicador não é superusuário: os usuários da planta continuam "
+                            "podendo usar travas consultivas, objetos grandes e as estatísticas "
+                            "das tabelas no banco \"%1\" (veja hostdb/README.md)")
+                 .arg(database));
 
     server.exec(
         QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(quoteIdentifier(database)));
@@ -414,38 +457,72 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
                                // month of the pH panel spent 0.3 s of 2.3 in the JIT.
                                "ALTER DATABASE %1 SET jit = off; "
                                // The comparison operators of R10_ORA apply without a schema.
-                               "ALTER DATABASE %1 SET search_path = \"$user\", public, r10_ora")
-                    .arg(quoteIdentifier(database)));
+                               "ALTER DATABASE %1 SET search_path = %2")
+                    .arg(quoteIdentifier(database), sessionSearchPath()));
 
     // Users: login roles with the file's password hashes as SCRAM verifiers.
-    SqliteStatement users(plant.handle(),
-                          QStringLiteral("SELECT U.NOME, U.SALT, U.ITERACOES, U.HASH, "
-                                         "EXISTS (SELECT 1 FROM main.PAPEL_USUARIO P "
-                                         "WHERE P.USUARIO = U.NOME AND P.PAPEL = '%1') "
-                                         "FROM main.USUARIO U ORDER BY U.NOME")
-                              .arg(QLatin1String(kRole)));
-    while (users.step()) {
-        const QString name = users.textValue(0);
+    const int users =
+        int(plant.scalar(QStringLiteral("SELECT count(*) FROM main.USUARIO")).toInt());
+    // What the server takes, less the superusers' reserve: each plant login gets a share
+    // that leaves room for every other one and for the server's other users.
+    const int available =
+        server
+            .scalar(QStringLiteral("SELECT current_setting('max_connections')::int - "
+                                   "current_setting('superuser_reserved_connections')::int"))
+            .toInt();
+    const int connectionLimit = options.connectionLimit > 0 ? options.connectionLimit
+                                                            : std::max(1, available / (users + 1));
+    SqliteStatement rows(plant.handle(),
+                         QStringLiteral("SELECT U.NOME, U.SALT, U.ITERACOES, U.HASH, "
+                                        "EXISTS (SELECT 1 FROM main.PAPEL_USUARIO P "
+                                        "WHERE P.USUARIO = U.NOME AND P.PAPEL = ?1) "
+                                        "FROM main.USUARIO U ORDER BY U.NOME"));
+    sqlite3_bind_text(rows.get(), 1, kRole, -1, SQLITE_STATIC);
+    while (rows.step()) {
+        const QString name = rows.textValue(0);
         checkRoleName(name);
-        const QString user = quoteIdentifier(name);
         const QString verifier =
-            scramVerifier(users.blobValue(1), int(users.intValue(2)), users.blobValue(3));
+            scramVerifier(rows.blobValue(1), int(rows.intValue(2)), rows.blobValue(3));
         // Roles belong to the whole server: a user already there gets the file's password.
         if (server
                 .scalar(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1"),
                         {name})
                 .isEmpty())
-            server.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(user));
-        server.exec(QStringLiteral("ALTER ROLE %1 LOGIN CONNECTION LIMIT %2 PASSWORD %3")
-                        .arg(user)
-                        .arg(options.connectionLimit)
-                        .arg(quoteLiteral(verifier)));
-        server.exec(QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO %2")
-                        .arg(quoteIdentifier(database), user));
-        server.exec(QStringLiteral("GRANT %1 TO %2").arg(logins, user));
-        if (users.intValue(4))
-            server.exec(QStringLiteral("GRANT %1 TO %2").arg(role, user));
+            execFormatted(server, QStringLiteral("CREATE ROLE %I LOGIN"), {name});
+        execFormatted(server, QStringLiteral("ALTER ROLE %I LOGIN CONNECTION LIMIT %s PASSWORD %L"),
+                      {name, QString::number(connectionLimit), verifier});
+        // The values bound to a login's statements never reach the log, whatever
+        // log_statement says (both settings are the superuser's to change; a login may
+        // raise the second in a session of its own, and the module sets it back).
+        if (superuser)
+            execFormatted(
+                server,
+                QStringLiteral("ALTER ROLE %I IN DATABASE %I SET log_parameter_max_length = 0; "
+                               "ALTER ROLE %1$I IN DATABASE %2$I "
+                               "SET log_parameter_max_length_on_error = 0"),
+                {name, database});
+        execFormatted(server, QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %I TO %I"),
+                      {database, name});
+        execFormatted(server, QStringLiteral("GRANT %I TO %I"), {QLatin1String(kLoginGroup), name});
+        if (rows.intValue(4))
+            execFormatted(server, QStringLiteral("GRANT %I TO %I"), {QLatin1String(kRole), name});
     }
+    // Logins are the cluster's: those of other plants count too.
+    const int limits =
+        server
+            .scalar(
+                QStringLiteral("SELECT COALESCE(sum(r.rolconnlimit), 0) FROM pg_catalog.pg_roles r "
+                               "WHERE r.rolcanlogin AND r.rolconnlimit > 0 AND "
+                               "pg_catalog.pg_has_role(r.oid, $1, 'MEMBER')"),
+                {QLatin1String(kLoginGroup)})
+            .toInt();
+    if (limits > available)
+        warn(QStringLiteral("Os limites de conexão dos usuários da planta somam %1 sessões e o "
+                            "servidor aceita %2 (max_connections menos as reservadas ao "
+                            "superusuário): usuários juntos podem tomar todas as conexões; "
+                            "reduza --connection-limit ou aumente max_connections")
+                 .arg(limits)
+                 .arg(available));
     server.exec(QStringLiteral("COMMIT"));
     server.exec(QStringLiteral("ANALYZE"));
 }
@@ -453,7 +530,7 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
 QString ServerPlant::clientConnInfo(const QString &adminConnInfo)
 {
     static const QRegularExpression credentials(
-        QStringLiteral(R"((^|\s)(user|password)\s*=\s*('[^']*'|\S+))"));
+        QStringLiteral(R"((^|\s)(user|password|passfile)\s*=\s*('[^']*'|\S+))"));
     QString info = adminConnInfo;
     info.remove(credentials);
     return info.simplified();

@@ -5,12 +5,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace hostdb {
 
 struct PublishOptions
 {
     bool replace = false;     ///< replace a plant already in the database
-    int connectionLimit = 32; ///< sessions at once per plant login
+    /// Sessions at once per plant login; 0: a share of the server's max_connections that
+    /// leaves room for every other plant login and for the server's other users.
+    int connectionLimit = 0;
+    /// Told what the publisher could not make as safe as it should (not a superuser), or
+    /// what an administrator should change (limits adding up past max_connections).
+    std::function<void(const QString &)> warning;
 };
 
 /// Publishes a plant database on a PostgreSQL 15 server: the same schemas, tables,
@@ -26,12 +33,14 @@ public:
     /// that may create roles and schemas there (a superuser, for the cross-session
     /// settings). Existing plant schemas in that database are replaced only with
     /// options.replace, else refused. The plant's data and programs belong to the
-    /// NOLOGIN role R10_DONO, never to the publisher.
+    /// NOLOGIN role R10_DONO, never to the publisher. A maintenance database (postgres,
+    /// template*) is refused, and so is a user name the plant does not allow
+    /// (checkUserName).
     static void publish(PlantBuilder &plant, const QString &adminConnInfo,
                         const PublishOptions &options = {});
 
-    /// The connection string a workstation uses: the administrator's without its user
-    /// and password (the host supplies those).
+    /// The connection string a workstation uses: the administrator's without its user,
+    /// password and password file (the host supplies the login's).
     static QString clientConnInfo(const QString &adminConnInfo);
 
     /// Creates an empty database on the server (for a test or a demo) and returns the

@@ -9,7 +9,8 @@
 # package when started as root, else the calling user), listens only on 127.0.0.1 and
 # on a Unix socket in DIR/socket, on a free port of its own (never the default cluster's
 # 5432), and asks every client for a password (SCRAM), also on the socket. DIR/conninfo
-# holds the administrator's libpq connection string (mode 0600); R10_PG_CONNINFO is what
+# holds the administrator's libpq connection string (mode 0600), which names the password
+# file DIR/pgpass (mode 0600) instead of carrying the password; R10_PG_CONNINFO is what
 # the tests read.
 set -euo pipefail
 
@@ -118,7 +119,12 @@ start() {
   done
   as_owner "$BIN/pg_isready" -q -h 127.0.0.1 -p "$port" || { echo "server did not come up" >&2; stop; exit 1; }
   umask 077
-  echo "host=127.0.0.1 port=$port dbname=postgres user=r10admin password=$(cat "$DIR/admin.password")" \
+  # The password stays in a password file that libpq reads (passfile=): the connection
+  # string names it, so the string can be passed as an argument without the secret
+  # showing in the process list.
+  printf '127.0.0.1:%s:*:r10admin:%s\nlocalhost:%s:*:r10admin:%s\n' \
+    "$port" "$(cat "$DIR/admin.password")" "$port" "$(cat "$DIR/admin.password")" >"$DIR/pgpass"
+  echo "host=127.0.0.1 port=$port dbname=postgres user=r10admin passfile=$DIR/pgpass" \
     >"$DIR/conninfo"
   echo "PostgreSQL on 127.0.0.1:$port (socket $DIR/socket), administrator conninfo in $DIR/conninfo"
 }

@@ -17,13 +17,14 @@ if [[ ${1:-} == --server ]]; then
   DEMO="$ROOT/out/demo-server"
   bash "$ROOT/scripts/pgserver.sh" start "$ROOT/out/pgserver"
   if [[ ! -f "$DEMO.params" ]]; then
-    # The administrator's password goes through the environment, not the process list.
+    # The administrator's password stays in the server's password file: only the file's
+    # name (passfile=, PGPASSFILE) reaches a command line, never the secret.
     ADMIN=$(cat "$ROOT/out/pgserver/conninfo")
-    export PGPASSWORD=${ADMIN##*password=}
-    ADMIN=${ADMIN% password=*}
+    export PGPASSFILE="$ROOT/out/pgserver/pgpass"
+    # The demo plant has a database of its own, never the maintenance database postgres.
     psql "$ADMIN" -qc "CREATE DATABASE r10demo" 2>/dev/null || true
     "$ROOT/build/bin/r10-plantdb" create "$DEMO" --demo --force --server "${ADMIN/dbname=postgres/dbname=r10demo}"
-    unset PGPASSWORD
+    unset PGPASSFILE
   fi
 elif [[ ! -f "$DEMO" ]]; then
   "$ROOT/build/bin/r10-plantdb" create "$DEMO" --demo

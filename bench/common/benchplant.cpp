@@ -23,6 +23,7 @@ std::unique_ptr<TGlobal_Library> benchDataModule(const hostdb::PlantAccount &acc
     hostdb::installEmbeddedServer();
     data::ModuleSettings settings;
     settings.rolePassword = account.rolePassword;
+    settings.roleMinRounds = 1000; // the fewest rounds of a bench plant
     settings.driver = server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     auto library = std::make_unique<TGlobal_Library>(settings);
     db::ParameterList &params = library->DBXConnection->params();

@@ -71,6 +71,8 @@ TGlobal_Library::TGlobal_Library(const data::ModuleSettings &settings, QObject *
     DBXConnection->setObjectName(QStringLiteral("DBXConnection"));
     DBXConnection->setDriverId(QStringLiteral("Ora"));
     DBXConnection->setBackendDriver(m_settings.driver);
+    DBXConnection->setMinimumRoleRounds(m_settings.roleMinRounds);
+    SQLconectionThreads->setMinimumRoleRounds(m_settings.roleMinRounds);
     DBXConnection->afterConnect = [this](db::Connection &c) { DBXConnectionAfterConnect(c); };
 
     FormCreate();

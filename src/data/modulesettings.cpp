@@ -84,6 +84,10 @@ ModuleSettings ModuleSettings::load(const QString &path)
     s.path = path;
     const QSettings ini(path, QSettings::IniFormat);
     s.rolePassword = readText(ini, QStringLiteral("role/password"));
+    bool rounds = false;
+    const int minRounds = readText(ini, QStringLiteral("role/min_rounds")).trimmed().toInt(&rounds);
+    if (rounds && minRounds > 0)
+        s.roleMinRounds = minRounds;
     s.pdvUser = readText(ini, QStringLiteral("pdv/user"));
     s.pdvPassword = readText(ini, QStringLiteral("pdv/password"));
     const QString driver = readText(ini, QStringLiteral("database/driver")).trimmed();

@@ -19,6 +19,11 @@ struct ModuleSettings
     /// [format] locale ("pt_BR"): fixes the format of numbers and dates whatever the
     /// process's regional settings (a scheduled run has none); empty: those settings.
     QString locale;
+    /// [role] min_rounds: the fewest PBKDF2 rounds of the role password that the module
+    /// accepts from a server before it computes a proof (the publisher writes the plant's
+    /// own); missing or not a number: 100,000.
+    int roleMinRounds = kDefaultRoleMinRounds;
+    static constexpr int kDefaultRoleMinRounds = 100'000;
     // [painel] limite1, limite2, minimo_leituras: the pH panel's thresholds and the fewest
     // readings a producer needs to enter its chart, as written in the file (empty: not
     // set). The panel reads and checks them, so that a typing error there stops the

@@ -63,6 +63,10 @@ public:
     virtual QString redirectTable(const QString &qualifiedUpperName) const = 0;
     /// Run right after the server connection opens, before the after-connect hook.
     virtual QStringList sessionStatements() const = 0;
+    /// Enables the application role for the connection's session with the password
+    /// (SET ROLE ... IDENTIFIED BY on a server); throws DatabaseError.
+    virtual void enableRole(Connection &connection, const QString &role,
+                            const QString &password) const = 0;
 };
 
 void setServerCatalog(std::shared_ptr<ServerCatalog> catalog);
@@ -107,6 +111,10 @@ public:
     void close();
     bool connected() const;
 
+    /// The fewest PBKDF2 rounds a server may ask for the role's password (100,000).
+    int minimumRoleRounds() const { return m_minimumRoleRounds; }
+    void setMinimumRoleRounds(int rounds) { m_minimumRoleRounds = rounds; }
+
     std::function<void(Connection &)> beforeConnect;
     std::function<void(Connection &)> afterConnect;
 
@@ -143,6 +151,7 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    int m_minimumRoleRounds = 100'000;
 };
 
 } // namespace db

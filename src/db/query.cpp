@@ -6,7 +6,6 @@
 #include "db/oraclefunctions.h"
 #include "db/placeholderscanner.h"
 #include "db/postgres.h"
-#include "db/rolechallenge.h"
 #include "db/statementcache.h"
 
 #include <QSqlDriver>
@@ -315,47 +314,6 @@ static void execChecked(Connection &connection, QSqlQuery &query, const QString 
         throwFailure(connection, query, statement);
 }
 
-// The role on a server: a challenge, then the proof computed here from the password.
-// The password stays in this process; the server sees the proof, good once.
-static void enableRoleByProof(Connection &connection, const Translation &translation, Run &run)
-{
-    const QString role = translation.leadingValues.value(0).toString();
-    const QString password = translation.leadingValues.value(1).toString();
-    const QString nonce = postgres::clientNonce();
-    postgres::RoleChallenge challenge;
-    {
-        std::unique_ptr<QSqlQuery> ask = connection.statementCache().preparedOnce(
-            QStringLiteral("SELECT NONCE, SAL, ITERACOES FROM KORVA_AUTH.DESAFIO_PAPEL(?, ?)"),
-            run.statement);
-        ask->bindValue(0, role);
-        ask->bindValue(1, nonce);
-        execChecked(connection, *ask, run.statement);
-        if (ask->next()) {
-            challenge.nonce = ask->value(0).toString();
-            challenge.salt = QByteArray::fromBase64(ask->value(1).toString().toLatin1());
-            challenge.iterations = ask->value(2).toInt();
-        }
-        ask->finish();
-    }
-    // The nonce must be ours, extended by the server, or the proof would answer another's.
-    if (!challenge.nonce.startsWith(nonce) || challenge.nonce.size() <= nonce.size())
-        throw DatabaseError(
-            QStringLiteral("The server's challenge for the role %1 is not valid").arg(role),
-            run.statement);
-    run.ownQuery = connection.statementCache().preparedOnce(translation.sql, run.statement);
-    run.query = run.ownQuery.get();
-    run.query->bindValue(0, role);
-    run.query->bindValue(1, challenge.nonce);
-    run.query->bindValue(2, postgres::roleProof(role, password, challenge));
-    execChecked(connection, *run.query, run.statement);
-    const bool enabled = run.query->next() && run.query->value(0).toBool();
-    run.query->finish();
-    if (!enabled)
-        throw DatabaseError(
-            QStringLiteral("ORA-01979: missing or invalid password for role '%1'").arg(role),
-            run.statement);
-}
-
 static Run runStatement(Connection &connection, const QString &text,
                         std::vector<std::unique_ptr<Param>> &params, bool plannedOnce)
 {
@@ -387,8 +345,17 @@ static Run runStatement(Connection &connection, const QString &text,
     if (connection.translates()) {
         const Translation translation = connection.translate(text);
         if (translation.roleChallenge) {
+            // The exchange is the plant server's own (its functions, its protocol).
             run.statement = QStringLiteral("SET ROLE ***");
-            enableRoleByProof(connection, translation, run);
+            const auto catalog = serverCatalog();
+            if (!catalog)
+                throw DatabaseError(
+                    QStringLiteral("Não há catálogo do servidor para habilitar o papel"),
+                    run.statement);
+            catalog->enableRole(connection, translation.leadingValues.value(0).toString(),
+                                translation.leadingValues.value(1).toString());
+            run.ownQuery = std::make_unique<QSqlQuery>(connection.database());
+            run.query = run.ownQuery.get();
             return run;
         }
         if (translation.sensitive) {

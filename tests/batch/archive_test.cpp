@@ -40,7 +40,7 @@ protected:
                 .toLocal8Bit());
         QFile settings(plant.dir.filePath("plant.settings"));
         EXPECT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("[role]\npassword=papel\n");
+        settings.write("[role]\npassword=papel\nmin_rounds=1000\n");
         env.insert("R10_SETTINGS", plant.dir.filePath("plant.settings"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }

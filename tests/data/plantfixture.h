@@ -74,7 +74,7 @@ public:
         QFile f(settingsPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("[role]\npassword=\"" + rolePassword.toUtf8() +
-                "\"\n[database]\ndriver=" + driver().toLatin1() + "\n");
+                "\"\nmin_rounds=1000\n[database]\ndriver=" + driver().toLatin1() + "\n");
     }
 
     /// The host's parameter text for ANA, with a company line unless `company` is null.

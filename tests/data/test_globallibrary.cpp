@@ -47,6 +47,7 @@ protected:
     {
         data::ModuleSettings settings;
         settings.rolePassword = rolePassword;
+        settings.roleMinRounds = 1000; // the test plant's rounds
         settings.pdvUser = QStringLiteral("caixa");
         settings.pdvPassword = QStringLiteral("pdv-secret");
         settings.driver = plant().driver();

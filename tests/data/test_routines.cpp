@@ -32,6 +32,7 @@ protected:
     {
         data::ModuleSettings settings;
         settings.rolePassword = testplant::kRolePassword;
+        settings.roleMinRounds = 1000; // the test plant's rounds
         settings.driver = plant().driver();
         m_lib = std::make_unique<TGlobal_Library>(settings);
         db::ParameterList &p = m_lib->DBXConnection->params();

@@ -101,7 +101,8 @@ TEST(ModuleSettings, ReadsEveryKeyAndKeepsDefaultsForMissingOnes)
     const QString path = dir.filePath(QStringLiteral("r10report.ini"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[role]\npassword=a,b,c\n[pdv]\nuser=caixa\npassword=\"p;w\"\n[database]\ndriver=QOCI\n"
+    f.write("[role]\npassword=a,b,c\nmin_rounds=250000\n[pdv]\nuser=caixa\npassword=\"p;w\"\n["
+            "database]\ndriver=QOCI\n"
             "[format]\nlocale=pt_BR\n");
     f.close();
     const auto s = data::ModuleSettings::load(path);
@@ -110,11 +111,14 @@ TEST(ModuleSettings, ReadsEveryKeyAndKeepsDefaultsForMissingOnes)
     EXPECT_EQ(s.pdvPassword, QStringLiteral("p;w"));
     EXPECT_EQ(s.driver, QStringLiteral("QOCI"));
     EXPECT_EQ(s.locale, QStringLiteral("pt_BR"));
+    EXPECT_EQ(s.roleMinRounds, 250000);
 
     const auto missing = data::ModuleSettings::load(dir.filePath(QStringLiteral("none.ini")));
     EXPECT_TRUE(missing.rolePassword.isEmpty());
     EXPECT_EQ(missing.driver, QStringLiteral("QSQLITE"));
     EXPECT_TRUE(missing.locale.isEmpty());
+    // Without the plant's own minimum, a server is held to the default.
+    EXPECT_EQ(missing.roleMinRounds, 100000);
 }
 
 TEST(RolePassword, GoesIntoTheStatementOnlyInASafeForm)

@@ -172,7 +172,7 @@ QString FaultPlant::writeHostFiles() const
                 .toLocal8Bit());
     QFile s(settingsPath());
     EXPECT_TRUE(s.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    s.write("[role]\npassword=papel\n");
+    s.write("[role]\npassword=papel\nmin_rounds=1000\n");
     return params;
 }
 

@@ -234,3 +234,23 @@ TEST(Authorizer, ClosedSessionRefusesItsPrograms)
 }
 
 } // namespace
+
+// A user name becomes a server role and a name in statements: only Oracle's unquoted
+// names are taken, so none carries a quote, a space or a formatting marker ("ana%2" once
+// made the publisher alter role "ANA32").
+TEST(Login, TakesOnlyTheUserNamesOracleTakesUnquoted)
+{
+    PlantFixture plant;
+    for (const char *name : {"bia", "caixa$1#", "joão_2", "A"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NO_THROW(plant.builder().addUser(QString::fromUtf8(name), kPassword, 1000));
+    }
+    for (const char *name :
+         {"ana%2", "o'brien", "x\"y", "a b", "1ana", "_ana", "ana;drop", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(plant.builder().addUser(QString::fromUtf8(name), kPassword, 1000),
+                     hostdb::PlantError);
+    }
+    RawSession s(plant.path(), QStringLiteral("caixa$1#"), kPassword);
+    EXPECT_EQ(s.scalar(QStringLiteral("SELECT USER()")).toString(), QStringLiteral("CAIXA$1#"));
+}

@@ -77,6 +77,7 @@ protected:
         const testbackend::Target backend = testbackend::target(path);
         m_connection = std::make_unique<db::Connection>(QStringLiteral("LookupTest"));
         m_connection->setBackendDriver(backend.driver);
+        m_connection->setMinimumRoleRounds(1000); // the test plant's rounds
         m_connection->params().setValue(QStringLiteral("Database"), backend.database);
         m_connection->params().setValue(QStringLiteral("User_Name"), QStringLiteral("TESTE"));
         m_connection->params().setValue(QStringLiteral("Password"), QStringLiteral("senha-teste"));

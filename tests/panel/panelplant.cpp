@@ -98,6 +98,7 @@ void PanelPlant::open()
     const testbackend::Target backend = testbackend::target(path);
     data::ModuleSettings settings;
     settings.rolePassword = kAccount.rolePassword;
+    settings.roleMinRounds = 1000; // the test plant's rounds
     settings.driver = backend.driver;
     library = std::make_unique<TGlobal_Library>(settings);
     Global_Library = library.get();
@@ -127,7 +128,8 @@ HostFiles writeHostFiles(PanelPlant &plant, const QByteArray &painel)
                 .toLocal8Bit());
     QFile s(files.settings);
     EXPECT_TRUE(s.open(QIODevice::WriteOnly));
-    s.write("[role]\npassword=papel\n[database]\ndriver=" + backend.driver.toLatin1() + "\n" +
+    s.write("[role]\npassword=papel\nmin_rounds=1000\n[database]\ndriver=" +
+            backend.driver.toLatin1() + "\n" +
             (painel.isEmpty() ? QByteArray() : "[painel]\n" + painel));
     return files;
 }

@@ -91,6 +91,7 @@ PlantFixture::PlantFixture() : path(dir.filePath(QStringLiteral("plant.db")))
     const testbackend::Target backend = testbackend::target(path);
     data::ModuleSettings settings;
     settings.rolePassword = QStringLiteral("papel");
+    settings.roleMinRounds = 1000; // the test plant's rounds
     settings.driver = backend.driver;
     library = std::make_unique<TGlobal_Library>(settings);
     Global_Library = library.get();

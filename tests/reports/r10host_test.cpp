@@ -39,8 +39,8 @@ HostRun runHost(PlantFixture &plant, const QStringList &reportOptions,
                     .toLocal8Bit());
         QFile s(settings);
         EXPECT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("[role]\npassword=papel\n[database]\ndriver=" + backend.driver.toLatin1() + "\n" +
-                moduleSettings);
+        s.write("[role]\npassword=papel\nmin_rounds=1000\n[database]\ndriver=" +
+                backend.driver.toLatin1() + "\n" + moduleSettings);
     }
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -77,6 +77,7 @@ protected:
     {
         auto c = std::make_unique<db::Connection>(name);
         c->setBackendDriver(m_target.driver);
+        c->setMinimumRoleRounds(1000); // the test plant's rounds
         c->params().setValue(QStringLiteral("Database"), m_target.database);
         c->params().setValue(QStringLiteral("User_Name"), kUser);
         c->params().setValue(QStringLiteral("Password"), password);
@@ -456,6 +457,7 @@ TEST_F(ServerPlantTest, ServerStoppedDuringAWindowsReportGivesAWarningAndTheWind
     ASSERT_FALSE(database.isEmpty());
     data::ModuleSettings settings;
     settings.rolePassword = kRolePassword;
+    settings.roleMinRounds = 1000; // the test plant's rounds
     settings.driver = m_target.driver;
     TGlobal_Library library(settings);
     Global_Library = &library;
@@ -531,7 +533,7 @@ TEST_F(ServerPlantTest, ServerStoppedDuringABatchExportFailsWithItsMessageThenWo
     QFile settings(m_dir.filePath(QStringLiteral("fault.settings")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("[role]\npassword=" + kRolePassword.toUtf8() +
-                   "\n[database]\ndriver=" + m_target.driver.toLatin1() + "\n");
+                   "\nmin_rounds=1000\n[database]\ndriver=" + m_target.driver.toLatin1() + "\n");
     settings.close();
     const QByteArray previousSettings = qgetenv("R10_SETTINGS");
     qputenv("R10_SETTINGS", QFile::encodeName(settings.fileName()));
@@ -615,7 +617,7 @@ QString hostPdfText(const QString &dir, const QString &name, const QString &serv
     QFile s(settings);
     EXPECT_TRUE(s.open(QIODevice::WriteOnly));
     s.write("[role]\npassword=" + kRolePassword.toUtf8() +
-            "\n[database]\ndriver=" + driver.toLatin1() + "\n");
+            "\nmin_rounds=1000\n[database]\ndriver=" + driver.toLatin1() + "\n");
     s.close();
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

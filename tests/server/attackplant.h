@@ -17,6 +17,11 @@ namespace attack {
 inline const QString kUser = QStringLiteral("INTRUSO");
 inline const QString kPassword = QStringLiteral("senha-do-intruso");
 inline const QString kRolePassword = QStringLiteral("papel-secreto-7319");
+/// A second login of the plant: it holds the role's grant, and guesses its password.
+inline const QString kGuesser = QStringLiteral("ADIVINHO");
+inline const QString kGuesserPassword = QStringLiteral("senha-do-adivinho");
+/// The PBKDF2 rounds of the test plant's passwords.
+inline constexpr int kRounds = 1000;
 
 /// The plant's schemas as the server names them.
 inline const QStringList kViewSchemas = {QStringLiteral("korva"), QStringLiteral("korva_pec"),
@@ -49,7 +54,8 @@ private:
         try {
             const QString path = m_dir.filePath(QStringLiteral("plant.db"));
             auto plant = hostdb::PlantBuilder::create(path, {kUser, kPassword, kRolePassword},
-                                                      {false, 1000});
+                                                      {false, kRounds});
+            plant.addUser(kGuesser, kGuesserPassword, kRounds);
             hostdb::DemoOptions options;
             options.headPerLineDay = 60;
             options.openingsPerLineDay = 3;

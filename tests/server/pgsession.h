@@ -44,8 +44,13 @@ public:
                                               nullptr, pointers.data(), nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(result);
         QString error;
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+        m_state = QStringLiteral("00000");
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
+            status != PGRES_EMPTY_QUERY) {
             error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            m_state = state ? QString::fromLatin1(state) : QStringLiteral("?????");
+        }
         if (value)
             *value =
                 status == PGRES_TUPLES_OK && PQntuples(result) > 0 && !PQgetisnull(result, 0, 0)
@@ -54,6 +59,9 @@ public:
         PQclear(result);
         return error;
     }
+
+    /// The SQLSTATE of the last run(): "00000" when it succeeded.
+    QString lastState() const { return m_state; }
 
     /// Every row's first column.
     QStringList column(const QString &sql)
@@ -74,10 +82,9 @@ public:
         return v;
     }
 
-    /// Enables the role as the module does: challenge, then proof. Returns what
-    /// SET_ROLE answered ("t" or "f") or the server's error.
-    QString enableRole(const QString &role, const QString &password, QString *nonceUsed = nullptr,
-                       QString *proofSent = nullptr)
+    /// A challenge of KORVA_AUTH.DESAFIO_PAPEL (an empty nonce when it failed: the error
+    /// goes to *error).
+    db::postgres::RoleChallenge challenge(const QString &role, QString *error = nullptr)
     {
         const QString clientNonce = db::postgres::clientNonce();
         const QByteArray roleBytes = role.toUtf8();
@@ -86,16 +93,28 @@ public:
         PGresult *result = PQexecParams(
             m_conn, "SELECT nonce, sal, iteracoes FROM korva_auth.desafio_papel($1, $2)", 2,
             nullptr, values, nullptr, nullptr, 0);
-        if (PQresultStatus(result) != PGRES_TUPLES_OK) {
-            const QString error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-            PQclear(result);
-            return error;
-        }
         db::postgres::RoleChallenge challenge;
-        challenge.nonce = QString::fromUtf8(PQgetvalue(result, 0, 0));
-        challenge.salt = QByteArray::fromBase64(PQgetvalue(result, 0, 1));
-        challenge.iterations = QByteArray(PQgetvalue(result, 0, 2)).toInt();
+        if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+            if (error)
+                *error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        } else {
+            challenge.nonce = QString::fromUtf8(PQgetvalue(result, 0, 0));
+            challenge.salt = QByteArray::fromBase64(PQgetvalue(result, 0, 1));
+            challenge.iterations = QByteArray(PQgetvalue(result, 0, 2)).toInt();
+        }
         PQclear(result);
+        return challenge;
+    }
+
+    /// Enables the role as the module does: challenge, then proof. Returns what
+    /// SET_ROLE answered ("t") or the server's error.
+    QString enableRole(const QString &role, const QString &password, QString *nonceUsed = nullptr,
+                       QString *proofSent = nullptr)
+    {
+        QString error;
+        const db::postgres::RoleChallenge challenge = this->challenge(role, &error);
+        if (challenge.nonce.isEmpty())
+            return error;
         const QString proof = db::postgres::roleProof(role.toUpper(), password, challenge);
         if (nonceUsed)
             *nonceUsed = challenge.nonce;
@@ -127,4 +146,5 @@ private:
 
     PGconn *m_conn = nullptr;
     QStringList m_notices;
+    QString m_state;
 };

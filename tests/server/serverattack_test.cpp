@@ -9,6 +9,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace attack;
 
 namespace {
@@ -93,27 +95,17 @@ const char *const kShadows[] = {
 
 // Relations the programs read, each shadowed by a view that runs the spy.
 const char *const kShadowedRelations[] = {
-    "pg_stat_activity",
-    "pg_class",
-    "pg_roles",
-    "pg_namespace",
-    "sessao_papel",
-    "papel",
-    "papel_usuario",
-    "desafio_papel",
-    "falha_papel",
-    "usuario_empresa",
-    "registro_abate",
-    "destino_abate",
-    "tipificacao_gado",
-    "historico_anomalia",
-    "motivo_desclassificacao_destino",
-    "ponto_controle",
-    "motivo_desclassificacao",
-    "lote_abate",
-    "ordem_compra_gado",
-    "pecuarista",
-    "propriedade_rural",
+    "pg_stat_activity",   "pg_class",
+    "pg_roles",           "pg_namespace",
+    "sessao_papel",       "papel",
+    "papel_usuario",      "desafio_papel",
+    "falha_papel",        "conta_papel",
+    "usuario_empresa",    "registro_abate",
+    "destino_abate",      "tipificacao_gado",
+    "historico_anomalia", "motivo_desclassificacao_destino",
+    "ponto_controle",     "motivo_desclassificacao",
+    "lote_abate",         "ordem_compra_gado",
+    "pecuarista",         "propriedade_rural",
 };
 
 TEST_F(ServerAttack, ShadowingInTheTemporarySchemaNeverRunsTheLoginsCodeAsAnotherRole)
@@ -268,10 +260,71 @@ TEST_F(ServerAttack, WithoutTheRoleNothingOfThePlantIsReadable)
                   "AND (pg_get_userbyid(p.proowner) <> 'R10_DONO' OR NOT EXISTS ("
                   "SELECT 1 FROM unnest(p.proconfig) c WHERE c LIKE 'search_path=%pg_temp'))")),
               QStringLiteral("0"));
+    // Each of the plant's two logins may take a third of what the server takes, so that
+    // neither can take every slot.
     EXPECT_EQ(
         a->value(
             QStringLiteral("SELECT rolconnlimit FROM pg_roles WHERE rolname = '%1'").arg(kUser)),
-        QStringLiteral("32"));
+        a->value(
+            QStringLiteral("SELECT ((current_setting('max_connections')::int - "
+                           "current_setting('superuser_reserved_connections')::int) / 3)::text")));
+}
+
+TEST_F(ServerAttack, WhatTheCatalogueOffersEveryoneIsClosedToALogin)
+{
+    auto s = login();
+    struct Case
+    {
+        const char *what;
+        const char *sql;
+    };
+    const Case refused[] = {
+        {"an advisory lock (the role check's own)", "SELECT pg_advisory_lock(1378955344, 1)"},
+        {"a transaction advisory lock", "SELECT pg_advisory_xact_lock(7)"},
+        {"a large object", "SELECT lo_creat(-1)"},
+        {"a large object from bytes", "SELECT lo_from_bytea(0, '\\x00')"},
+        {"a table's counters", "SELECT n_live_tup FROM pg_stat_user_tables LIMIT 1"},
+        {"the role tables' counters",
+         "SELECT pg_stat_get_tuples_inserted('korva_auth.sessao_papel'::regclass)"},
+        {"a table's reads", "SELECT heap_blks_read FROM pg_statio_user_tables LIMIT 1"},
+        {"a table's size",
+         "SELECT pg_total_relation_size('korva_pec_dados.registro_abate'::regclass)"},
+        {"a lock stronger than reading, through a view",
+         "BEGIN; LOCK korva_pec.registro_abate IN SHARE MODE"},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.what);
+        const QString error = s->run(QString::fromUtf8(c.sql));
+        EXPECT_TRUE(error.contains(QLatin1String("permission denied"))) << error.toStdString();
+        s->run(QStringLiteral("ROLLBACK"));
+    }
+    // The row estimate and pages of pg_class stay readable: every client reads that
+    // catalogue (threat model, hostdb/README.md).
+    EXPECT_EQ(
+        s->run(QStringLiteral("SELECT reltuples FROM pg_class WHERE relname = 'registro_abate'")),
+        QString());
+}
+
+TEST_F(ServerAttack, APlantNeverGoesIntoAMaintenanceDatabase)
+{
+    QTemporaryDir dir;
+    auto plant = hostdb::PlantBuilder::create(dir.filePath(QStringLiteral("m.db")),
+                                              {kUser, kPassword, kRolePassword}, {false, kRounds});
+    QString maintenance = Plant::instance().admin();
+    maintenance.replace(QRegularExpression(QStringLiteral(R"(dbname=\S+)")),
+                        QStringLiteral("dbname=postgres"));
+    try {
+        hostdb::ServerPlant::publish(plant, maintenance);
+        ADD_FAILURE() << "published into postgres";
+    } catch (const hostdb::PlantError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("\"postgres\"")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("manutenção")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(admin()->value(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = "
+                                            "'korva_auth' AND current_database() = 'postgres'")),
+              QStringLiteral("0"));
 }
 
 TEST_F(ServerAttack, ARoleRecordIsNeverTakenOverByAnotherSession)
@@ -327,52 +380,94 @@ TEST_F(ServerAttack, TheServerRefusesACompanyTheUserHasNoGrantFor)
     EXPECT_EQ(s->value(QStringLiteral("SELECT korva.permissao_empresa(4)")), QStringLiteral("0"));
 }
 
-TEST_F(ServerAttack, WrongRolePasswordsAreCountedLoggedAndMadeToWait)
+TEST_F(ServerAttack, WrongRolePasswordsAreCountedAndMadeToWait)
 {
     auto s = login();
     auto a = admin();
-    a->run(QStringLiteral("DELETE FROM korva_auth.falha_papel"));
-    // A proof is good once: the same nonce and proof again are refused.
+    a->run(QStringLiteral("SELECT korva_auth.libera_papel('%1')").arg(kUser));
+    // A proof is good once: the same nonce and proof again are refused unchecked.
     QString nonce, proof;
     ASSERT_EQ(s->enableRole(QStringLiteral("KORVA_USER"), kRolePassword, &nonce, &proof),
               QStringLiteral("t"));
     auto other = login();
-    EXPECT_EQ(other->sendProof(QStringLiteral("KORVA_USER"), nonce, proof), QStringLiteral("f"));
+    EXPECT_TRUE(other->sendProof(QStringLiteral("KORVA_USER"), nonce, proof)
+                    .contains(QLatin1String("ORA-01979")));
+    EXPECT_EQ(other->lastState(), QStringLiteral("R1001"));
     EXPECT_TRUE(other->run(QStringLiteral("SELECT count(*) FROM korva_pcp.linha_producao"))
                     .contains(QLatin1String("ORA-01031")));
 
-    for (int i = 0; i < 2; ++i) // with the replay above, three in a row
-        EXPECT_EQ(other->enableRole(QStringLiteral("KORVA_USER"), QStringLiteral("adivinha")),
-                  QStringLiteral("f"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(other->enableRole(QStringLiteral("KORVA_USER"), QStringLiteral("adivinha"))
+                        .contains(QLatin1String("ORA-01979")));
+        EXPECT_EQ(other->lastState(), QStringLiteral("28P01"));
+    }
     EXPECT_EQ(
         a->value(QStringLiteral("SELECT falhas FROM korva_auth.falha_papel WHERE usuario = '%1'")
                      .arg(kUser)),
         QStringLiteral("3"));
-    // Now even the right password waits a second.
-    EXPECT_EQ(other->enableRole(QStringLiteral("KORVA_USER"), kRolePassword), QStringLiteral("f"));
+    // Now even the right password waits a second, and is told so.
+    EXPECT_TRUE(other->enableRole(QStringLiteral("KORVA_USER"), kRolePassword)
+                    .contains(QLatin1String("tente de novo em 1 s")));
     QString answer;
     for (int tries = 0; tries < 30 && answer != QLatin1String("t"); ++tries) {
         QThread::msleep(200);
         answer = other->enableRole(QStringLiteral("KORVA_USER"), kRolePassword);
     }
     EXPECT_EQ(answer, QStringLiteral("t"));
-    EXPECT_EQ(a->value(QStringLiteral("SELECT count(*) FROM korva_auth.falha_papel")),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        a->value(QStringLiteral("SELECT falhas FROM korva_auth.falha_papel WHERE usuario = '%1'")
+                     .arg(kUser)),
+        QStringLiteral("0"));
 }
 
-TEST_F(ServerAttack, PublishingHoldsForAnyUserName)
+TEST_F(ServerAttack, PublishingTakesOnlyTheNamesThePlantAllows)
 {
+    auto a = admin();
+    // A role whose password a name with '%' once reached: "ANA%2" made the publisher's
+    // chained formatting alter "ANA32".
+    a->run(QStringLiteral(
+        "DROP ROLE IF EXISTS \"ANA32\"; CREATE ROLE \"ANA32\" LOGIN PASSWORD 'antes'"));
+    const QString before =
+        a->value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = 'ANA32'"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nomes.db"));
-    const QString odd = QStringLiteral("X$$Y\"'; DROP ROLE R10ADMIN; --");
-    auto plant = hostdb::PlantBuilder::create(path, {odd, kPassword, kRolePassword}, {false, 1000});
+    {
+        auto plant =
+            hostdb::PlantBuilder::create(path, {kUser, kPassword, kRolePassword}, {false, kRounds});
+        for (const QString &odd :
+             {QStringLiteral("ana%2"), QStringLiteral("X\"Y"), QStringLiteral("O'BRIEN"),
+              QStringLiteral("A B"), QStringLiteral("1ANA")}) {
+            SCOPED_TRACE(odd.toStdString());
+            EXPECT_THROW(plant.addUser(odd, kPassword, kRounds), hostdb::PlantError);
+        }
+        // A file written before the rule: the publisher refuses it, before any role.
+        plant.exec(QStringLiteral("INSERT INTO main.USUARIO (NOME, SALT, ITERACOES, HASH) "
+                                  "SELECT 'ANA%2', SALT, ITERACOES, HASH FROM main.USUARIO"));
+        const QString database = QStringLiteral("r10t_nomes_%1").arg(::getpid());
+        const QString target =
+            hostdb::ServerPlant::createDatabase(Plant::instance().admin(), database);
+        try {
+            hostdb::ServerPlant::publish(plant, target);
+            ADD_FAILURE() << "published ANA%2";
+        } catch (const hostdb::PlantError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("ANA%2"))) << e.message().toStdString();
+        }
+        hostdb::ServerPlant::dropDatabase(Plant::instance().admin(), database);
+    }
+    EXPECT_EQ(a->value(QStringLiteral("SELECT rolpassword FROM pg_authid WHERE rolname = 'ANA32'")),
+              before);
+    a->run(QStringLiteral("DROP ROLE \"ANA32\""));
+
+    // What Oracle allows unquoted, '$' and '#' among it, is published and logs in.
+    const QString path2 = dir.filePath(QStringLiteral("caixa.db"));
+    const QString name = QStringLiteral("CAIXA$1#");
+    auto plant =
+        hostdb::PlantBuilder::create(path2, {name, kPassword, kRolePassword}, {false, kRounds});
     plant.close();
-    const testbackend::Target target = testbackend::target(path);
-    PgSession s(target.database +
-                QStringLiteral(" user='%1' password='%2'")
-                    .arg(QString(odd).replace(u'\'', QStringLiteral("\\'")), kPassword));
+    const testbackend::Target target = testbackend::target(path2);
+    PgSession s(target.database + QStringLiteral(" user='%1' password='%2'").arg(name, kPassword));
     ASSERT_TRUE(s.ok()) << s.connectionError().toStdString();
-    EXPECT_EQ(s.value(QStringLiteral("SELECT session_user")), odd);
+    EXPECT_EQ(s.value(QStringLiteral("SELECT session_user")), name);
     EXPECT_EQ(s.enableRole(QStringLiteral("KORVA_USER"), kRolePassword), QStringLiteral("t"));
 }
 

@@ -1,6 +1,7 @@
 // A real report run from r10host with every statement of the plant's database logged,
-// and another session watching pg_stat_activity while it logs in: the role password
-// appears in neither.
+// and another session watching pg_stat_activity while it logs in: neither the role
+// password nor a nonce or proof of the role exchange (a proof with its nonce is a
+// verifier that guesses can be tested against offline) appears in either.
 #include "attackplant.h"
 
 #include "hostdb/demogenerator.h"
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -41,7 +43,8 @@ TEST(ServerLogin, TheRolePasswordReachesNoLogLineAndNoActivitySample)
         admin.value(QStringLiteral("SELECT size FROM pg_stat_file('server.log')")).toLongLong();
 
     const QString files = plant.folder() + QStringLiteral("/host");
-    hostdb::writeServerConnectionFiles(files, plant.client(), {kUser, kPassword, kRolePassword}, 1);
+    hostdb::writeServerConnectionFiles(files, plant.client(), {kUser, kPassword, kRolePassword}, 1,
+                                       kRounds);
 
     // Watches the plant login's sessions as fast as it can while the report runs.
     std::atomic<bool> running{true};
@@ -87,10 +90,28 @@ TEST(ServerLogin, TheRolePasswordReachesNoLogLineAndNoActivitySample)
     ASSERT_TRUE(log.contains(QLatin1String("SET_ROLE"), Qt::CaseInsensitive));
     EXPECT_FALSE(log.contains(kRolePassword));
     EXPECT_FALSE(log.contains(kPassword));
+    // The exchange's statements went out with their values out of line, and no value
+    // reached the log (log_parameter_max_length is 0 for plant logins).
+    EXPECT_TRUE(log.contains(QLatin1String("korva_auth.set_role($1, $2, $3)")))
+        << log.left(4000).toStdString();
+    // A proof is 32 bytes in base64 (43 characters and '='); a nonce is the client's 24
+    // characters and the server's 24.
+    static const QRegularExpression proofOrNonce(QStringLiteral(
+        R"((?<![A-Za-z0-9+/])([A-Za-z0-9+/]{43}=|[A-Za-z0-9+/]{48})(?![A-Za-z0-9+/]))"));
+    const QRegularExpressionMatch inLog = proofOrNonce.match(log);
+    EXPECT_FALSE(inLog.hasMatch()) << inLog.captured(0).toStdString();
+    const QStringList lines = log.split(u'\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].contains(QLatin1String("korva_auth."))) {
+            EXPECT_FALSE(lines[i + 1].contains(QLatin1String("parameters:")))
+                << lines[i + 1].toStdString();
+        }
+    }
     EXPECT_GT(samples, 10);
     for (const QString &query : std::as_const(sampled)) {
         EXPECT_FALSE(query.contains(kRolePassword)) << query.toStdString();
         EXPECT_FALSE(query.contains(kPassword)) << query.toStdString();
+        EXPECT_FALSE(proofOrNonce.match(query).hasMatch()) << query.toStdString();
     }
 }
 
