@@ -2,6 +2,7 @@
 
 #include "data/modulesettings.h"
 #include "db/query.h"
+#include "panel/decimais.h"
 #include "panel/painelqueries.h"
 #include "reports/filterlist.h"
 #include "reports/r10data.h"
@@ -95,6 +96,33 @@ double Medidas::parte2() const
     return comPh > 0 ? double(acima2) / double(comPh) : std::numeric_limits<double>::quiet_NaN();
 }
 
+qint64 Medidas::mediaCentesimos() const
+{
+    return comPh > 0 ? arredondarNbr5891(somaCentesimos, comPh) : -1;
+}
+
+qint64 Medidas::medianaCentesimos() const
+{
+    return comPh > 0 ? arredondarNbr5891(medianaDobrada, 2) : -1;
+}
+
+qint64 Medidas::parte1Milesimos() const
+{
+    return comPh > 0 ? arredondarNbr5891(acima1 * 1000, comPh) : -1;
+}
+
+qint64 Medidas::parte2Milesimos() const
+{
+    return comPh > 0 ? arredondarNbr5891(acima2 * 1000, comPh) : -1;
+}
+
+bool Medidas::parte1MaiorQue(const Medidas &outra) const
+{
+    if (comPh == 0 || outra.comPh == 0)
+        return comPh > 0 && outra.comPh == 0;
+    return acima1 * outra.comPh > outra.acima1 * comPh;
+}
+
 PainelLimites PainelLimites::fromSettings(const data::ModuleSettings &settings)
 {
     PainelLimites limites;
@@ -152,6 +180,7 @@ Medidas Acumulador::medidas(const PainelLimites &limites) const
     m.lidas = m.comPh + m_semPh;
     if (m.comPh == 0)
         return m;
+    m.somaCentesimos = soma;
     m.media = double(soma) / double(m.comPh) / 100.0;
     // The middle reading, or the mean of the two middle ones.
     const auto nth = [&](qint64 k) {
@@ -164,8 +193,24 @@ Medidas Acumulador::medidas(const PainelLimites &limites) const
         return valores.back().first;
     };
     const qint64 meio = m.comPh / 2;
-    m.mediana = (m.comPh % 2 == 1 ? nth(meio) : (nth(meio - 1) + nth(meio)) / 2.0) / 100.0;
+    m.medianaDobrada = m.comPh % 2 == 1 ? 2 * qint64(nth(meio)) : qint64(nth(meio - 1)) + nth(meio);
+    m.mediana = double(m.medianaDobrada) / 200.0;
     return m;
+}
+
+double Painel::centro() const
+{
+    return total.parte1();
+}
+
+QVector<PainelProdutor> Painel::produtoresDoFunil() const
+{
+    QVector<PainelProdutor> funil;
+    for (const PainelProdutor &p : produtores) {
+        if (p.medidas.comPh >= limites.minimoLeituras)
+            funil.append(p);
+    }
+    return funil;
 }
 
 QVector<PainelProdutor> Painel::produtoresDoGrafico(int maximo) const
@@ -256,8 +301,9 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     QMap<QDate, Acumulador> porDia;
     Acumulador total;
     QMap<int, qint64> porFaixa;
-    QMap<qint64, PainelCamara> camaras;
-    QMap<qint64, Acumulador> porCamara;
+    // By code, then id: two chambers that share a code are two rows.
+    QMap<QPair<qint64, qint64>, PainelCamara> camaras;
+    QMap<QPair<qint64, qint64>, Acumulador> porCamara;
     struct Grupo
     {
         PainelProdutor produtor;
@@ -280,14 +326,18 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
                 porFaixa[centesimos(ph.toDouble()) / kFaixaCentesimos] += n;
         } else if (qual == u'C') {
             const qint64 codigo = q.fieldByName(QStringLiteral("CODIGO_CAMARA")).asInteger();
-            camaras[codigo].codigo = codigo;
-            camaras[codigo].descricao = texto(q, "DESCRICAO");
-            porCamara[codigo].adicionar(ph, n);
+            const qint64 id = q.fieldByName(QStringLiteral("ID_CAMARA")).asInteger();
+            PainelCamara &camara = camaras[{codigo, id}];
+            camara.id = id;
+            camara.codigo = codigo;
+            camara.descricao = texto(q, "DESCRICAO");
+            porCamara[{codigo, id}].adicionar(ph, n);
         } else {
             const QString chave =
                 texto(q, "ID_PECUARISTA") + u'|' + texto(q, "ID_PROPRIEDADE_RURAL");
             Grupo &g = porProdutor[chave];
-            if (g.produtor.nome.isEmpty()) {
+            if (g.produtor.identidade.isEmpty()) {
+                g.produtor.identidade = chave;
                 g.produtor.nome = texto(q, "NOME_PECUARISTA");
                 if (g.produtor.nome.isEmpty())
                     g.produtor.nome = texto(q, "ID_PECUARISTA").isEmpty()
@@ -323,15 +373,20 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     for (const Grupo &g : std::as_const(porProdutor)) {
         PainelProdutor p = g.produtor;
         p.medidas = g.acumulador.medidas(limites);
+        if (p.medidas.comPh >= limites.minimoLeituras)
+            p.sinal = sinalDoProdutor(p.medidas.acima1, p.medidas.comPh, painel.centro());
         painel.produtores.append(p);
     }
-    // Highest share first; among equal shares the larger count, which says more.
+    // A share above what chance gives for its readings first; then the highest share,
+    // and among equal shares the larger count, which says more.
     std::stable_sort(painel.produtores.begin(), painel.produtores.end(),
                      [](const PainelProdutor &a, const PainelProdutor &b) {
-                         const double pa = std::isnan(a.medidas.parte1()) ? -1 : a.medidas.parte1();
-                         const double pb = std::isnan(b.medidas.parte1()) ? -1 : b.medidas.parte1();
-                         if (pa != pb)
-                             return pa > pb;
+                         if (a.sinal != b.sinal)
+                             return int(a.sinal) > int(b.sinal);
+                         if (a.medidas.parte1MaiorQue(b.medidas))
+                             return true;
+                         if (b.medidas.parte1MaiorQue(a.medidas))
+                             return false;
                          if (a.medidas.comPh != b.medidas.comPh)
                              return a.medidas.comPh > b.medidas.comPh;
                          return QString::localeAwareCompare(a.nome, b.nome) < 0;

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+
+#include "panel/controle.h"
 #include <functional>
 #include <limits>
 
@@ -56,16 +58,32 @@ struct PainelPedido
 /// The numbers of one group of readings.
 struct Medidas
 {
-    qint64 lidas = 0;  ///< half carcasses read
-    qint64 comPh = 0;  ///< of them, with a pH value
-    qint64 acima1 = 0; ///< with pH >= limite1
-    qint64 acima2 = 0; ///< with pH >= limite2
-    double media = std::numeric_limits<double>::quiet_NaN();
-    double mediana = std::numeric_limits<double>::quiet_NaN();
+    qint64 lidas = 0;          ///< half carcasses read
+    qint64 comPh = 0;          ///< of them, with a pH value
+    qint64 acima1 = 0;         ///< with pH >= limite1
+    qint64 acima2 = 0;         ///< with pH >= limite2
+    qint64 somaCentesimos = 0; ///< the pH values with one, in hundredths, added up
+    /// Twice the median in hundredths: the middle reading twice, or the two middle ones
+    /// added, so that a median between two readings stays exact.
+    qint64 medianaDobrada = 0;
+    double media = std::numeric_limits<double>::quiet_NaN();   ///< exact; NaN: no pH
+    double mediana = std::numeric_limits<double>::quiet_NaN(); ///< exact; NaN: no pH
 
     /// Shares of the readings with a pH value, 0..1; NaN when none has one.
     double parte1() const;
     double parte2() const;
+
+    // What every output prints and the workbook stores, rounded once (ABNT NBR 5891):
+    // mean and median in whole hundredths of pH, shares in tenths of a per cent
+    // (thousandths); -1 when no reading has a pH value.
+    qint64 mediaCentesimos() const;
+    qint64 medianaCentesimos() const;
+    qint64 parte1Milesimos() const;
+    qint64 parte2Milesimos() const;
+
+    /// Whether the share at or above limite1 is higher than `outra`'s, compared exactly;
+    /// a group without pH values has the lowest share.
+    bool parte1MaiorQue(const Medidas &outra) const;
 };
 
 struct PainelDia
@@ -76,14 +94,21 @@ struct PainelDia
 
 struct PainelProdutor
 {
+    /// Who the producer is: the producer's and the property's ids as read ("|" between;
+    /// empty parts for a lot without them). Two producers of one name stay two.
+    QString identidade;
     QString nome;        ///< the producer of the lot's purchase order, or a stand-in text
     QString propriedade; ///< the rural property, or empty
     QString municipio;   ///< "Município/UF", or empty
     Medidas medidas;
+    /// Against the funnel's limits around the period's share; only for producers with
+    /// at least minimoLeituras readings with pH.
+    Sinal sinal = Sinal::Nenhum;
 };
 
 struct PainelCamara
 {
+    qint64 id = 0; ///< the chamber's id: two chambers of one code are two rows
     qint64 codigo = 0;
     QString descricao;
     Medidas medidas;
@@ -105,10 +130,17 @@ struct Painel
     QString usuario;    ///< the database user of the session
     QDate emissao;      ///< the server's date when read
     Medidas total;
-    QVector<PainelDia> dias;            ///< by date
-    QVector<PainelProdutor> produtores; ///< by share >= limite1, then by readings
-    QVector<PainelCamara> camaras;      ///< by chamber code
-    QVector<PainelFaixa> histograma;    ///< contiguous bars from the lowest pH read
+    QVector<PainelDia> dias; ///< by date
+    /// By signal (above 99.8%, above 95%, none), then share >= limite1, then readings.
+    QVector<PainelProdutor> produtores;
+    QVector<PainelCamara> camaras;   ///< by chamber code, then id
+    QVector<PainelFaixa> histograma; ///< contiguous bars from the lowest pH read
+
+    /// The period's share at or above limite1, exact: the centre of the control limits.
+    double centro() const;
+    /// The producers the funnel plot shows: every one with at least minimoLeituras
+    /// readings with pH.
+    QVector<PainelProdutor> produtoresDoFunil() const;
 
     /// The producers' chart: at most `maximo` producers with at least minimoLeituras
     /// readings with pH, in the table's order.

@@ -11,7 +11,9 @@
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QHorizontalBarSeries>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
 #include <QtCharts/QStackedBarSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
@@ -55,6 +57,19 @@ double percentual(double parte)
     return std::isnan(parte) ? 0 : parte * 100.0;
 }
 
+// Each day is its index on the axis, labelled "dd/mm"; a long period labels every k-th
+// day so that the labels do not overlap.
+QCategoryAxis *eixoDosDias(const Painel &p)
+{
+    auto *eixo = new QCategoryAxis;
+    eixo->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    eixo->setRange(0, std::max<qsizetype>(p.dias.size() - 1, 1));
+    const qsizetype passo = std::max<qsizetype>(1, (p.dias.size() + 14) / 15);
+    for (qsizetype i = 0; i < p.dias.size(); i += passo)
+        eixo->append(p.dias[i].data.toString(QStringLiteral("dd/MM")), double(i));
+    return eixo;
+}
+
 } // namespace
 
 QChart *graficoDias(const Painel &p)
@@ -89,14 +104,7 @@ QChart *graficoDias(const Painel &p)
     for (QLineSeries *s : {parte1, parte2, mediana, linha1, linha2})
         chart->addSeries(s);
 
-    // Each day is its index on the axis, labelled "dd/mm"; a long period labels every
-    // k-th day so that the labels do not overlap.
-    auto *eixoX = new QCategoryAxis;
-    eixoX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    eixoX->setRange(0, fim);
-    const qsizetype passo = std::max<qsizetype>(1, (p.dias.size() + 14) / 15);
-    for (qsizetype i = 0; i < p.dias.size(); i += passo)
-        eixoX->append(p.dias[i].data.toString(QStringLiteral("dd/MM")), double(i));
+    auto *eixoX = eixoDosDias(p);
     auto *eixoParte = new QValueAxis;
     eixoParte->setRange(0, 100);
     eixoParte->setLabelFormat(QStringLiteral("%.0f%%"));
@@ -125,19 +133,24 @@ QChart *graficoProdutores(const Painel &p)
     auto *set2 = new QBarSet(QStringLiteral("% ") + textoLimite(p.limites.limite2));
     set1->setColor(kLimite1);
     set2->setColor(kLimite2);
+    // One category per producer, its label unique: a category axis puts every bar of one
+    // label in one slot, so two alike would draw a bar beside another producer's name.
+    const QStringList rotulos = rotulosProdutores(produtores);
     QStringList nomes;
     // The horizontal bars run bottom-up: the first of the ranking goes last.
-    for (auto it = produtores.crbegin(); it != produtores.crend(); ++it) {
-        *set1 << percentual(it->medidas.parte1());
-        *set2 << percentual(it->medidas.parte2());
-        QString nome = it->nome;
-        if (nome.size() > 24)
-            nome = nome.left(23) + QStringLiteral("…");
-        nomes << QStringLiteral("%1 (%2)").arg(nome).arg(it->medidas.comPh);
+    for (qsizetype i = produtores.size() - 1; i >= 0; --i) {
+        *set1 << percentual(parte1Impressa(produtores[i].medidas));
+        *set2 << percentual(parte2Impressa(produtores[i].medidas));
+        nomes << rotulos[i];
     }
     auto *series = new QHorizontalBarSeries;
     series->append(set1);
     series->append(set2);
+    // Each bar carries its share, as the table prints it.
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsFormat(QStringLiteral("@value%"));
+    series->setLabelsPrecision(4);
     chart->addSeries(series);
     auto *eixoNomes = new QBarCategoryAxis;
     eixoNomes->append(nomes.isEmpty() ? QStringList{QStringLiteral("(nenhum produtor)")} : nomes);
@@ -150,7 +163,10 @@ QChart *graficoProdutores(const Painel &p)
     // readable.
     double maior = 0;
     for (const PainelProdutor &r : produtores)
-        maior = std::max(maior, percentual(r.medidas.parte1()));
+        maior = std::max(
+            {maior, percentual(parte1Impressa(r.medidas)), percentual(parte2Impressa(r.medidas))});
+    // Room beyond the longest bar for its value.
+    maior += 6;
     auto *eixoParte = new QValueAxis;
     eixoParte->setRange(0, std::min(100.0, std::max(10.0, std::ceil(maior / 10) * 10)));
     eixoParte->setTickCount(6);
@@ -159,6 +175,132 @@ QChart *graficoProdutores(const Painel &p)
     chart->addAxis(eixoParte, Qt::AlignBottom);
     series->attachAxis(eixoNomes);
     series->attachAxis(eixoParte);
+    return chart;
+}
+
+QChart *graficoControleDias(const Painel &p)
+{
+    QChart *chart = novoGrafico(QStringLiteral("Gráfico p diário: %1 com limites de 3 sigma")
+                                    .arg(textoLimite(p.limites.limite1)));
+    const double centro = p.centro();
+    auto *parte = serie(QStringLiteral("% ") + textoLimite(p.limites.limite1), kAbaixo);
+    parte->setPointsVisible(true);
+    auto *linhaCentro =
+        serie(QStringLiteral("Centro (período) ") + formatarParte(parte1Impressa(p.total)),
+              Qt::darkGray, Qt::DashLine);
+    auto *superior = serie(QStringLiteral("Limite superior"), kLimite2, Qt::DotLine);
+    auto *inferior = serie(QStringLiteral("Limite inferior"), kLimite2, Qt::DotLine);
+    auto *fora = new QScatterSeries;
+    fora->setName(QStringLiteral("Acima do limite"));
+    fora->setColor(kLimite2);
+    fora->setMarkerSize(9);
+    double maior = 0;
+    for (int i = 0; i < p.dias.size(); ++i) {
+        const Medidas &m = p.dias[i].medidas;
+        const LimitesP l = limitesTresSigma(centro, m.comPh);
+        const double valor = percentual(m.parte1());
+        parte->append(i, valor);
+        linhaCentro->append(i, centro * 100);
+        superior->append(i, l.superior * 100);
+        inferior->append(i, l.inferior * 100);
+        if (m.comPh > 0 && m.parte1() > l.superior)
+            fora->append(i, valor);
+        maior = std::max({maior, valor, l.superior * 100});
+    }
+    for (QXYSeries *s :
+         std::initializer_list<QXYSeries *>{superior, inferior, linhaCentro, parte, fora})
+        chart->addSeries(s);
+    auto *eixoX = eixoDosDias(p);
+    auto *eixoParte = new QValueAxis;
+    eixoParte->setRange(0, std::min(100.0, std::max(10.0, std::ceil(maior / 10 + 0.01) * 10)));
+    eixoParte->setLabelFormat(QStringLiteral("%.0f%%"));
+    eixoParte->setTitleText(QStringLiteral("% das leituras com pH"));
+    chart->addAxis(eixoX, Qt::AlignBottom);
+    chart->addAxis(eixoParte, Qt::AlignLeft);
+    for (QAbstractSeries *s : chart->series()) {
+        s->attachAxis(eixoX);
+        s->attachAxis(eixoParte);
+    }
+    return chart;
+}
+
+QChart *graficoFunil(const Painel &p)
+{
+    const QVector<PainelProdutor> produtores = p.produtoresDoFunil();
+    QChart *chart =
+        novoGrafico(QStringLiteral("Funil de produtores: %1 por leituras com pH (ao menos %2)")
+                        .arg(textoLimite(p.limites.limite1))
+                        .arg(p.limites.minimoLeituras));
+    const double centro = p.centro();
+    qint64 maiorN = p.limites.minimoLeituras;
+    for (const PainelProdutor &r : produtores)
+        maiorN = std::max(maiorN, r.medidas.comPh);
+    const QVector<PontoDoFunil> curvas = curvasDoFunil(centro, p.limites.minimoLeituras, maiorN);
+    auto *linhaCentro = serie(QStringLiteral("Centro (período)"), Qt::darkGray, Qt::DashLine);
+    auto *sup95 = serie(QStringLiteral("Limites de 95%"), kLimite1, Qt::DashLine);
+    auto *inf95 = serie(QString(), kLimite1, Qt::DashLine);
+    auto *sup998 = serie(QStringLiteral("Limites de 99,8%"), kLimite2, Qt::SolidLine);
+    auto *inf998 = serie(QString(), kLimite2, Qt::SolidLine);
+    double maior = 0;
+    for (const PontoDoFunil &c : curvas) {
+        linhaCentro->append(double(c.leituras), centro * 100);
+        sup95->append(double(c.leituras), c.superior95 * 100);
+        inf95->append(double(c.leituras), c.inferior95 * 100);
+        sup998->append(double(c.leituras), c.superior998 * 100);
+        inf998->append(double(c.leituras), c.inferior998 * 100);
+        maior = std::max(maior, c.superior998 * 100);
+    }
+    auto *pontos = new QScatterSeries;
+    pontos->setName(QStringLiteral("Produtores"));
+    pontos->setColor(kAbaixo);
+    pontos->setMarkerSize(7);
+    QList<QScatterSeries *> marcados;
+    const QStringList rotulos = rotulosProdutores(produtores);
+    for (int i = 0; i < produtores.size(); ++i) {
+        const Medidas &m = produtores[i].medidas;
+        const double y = percentual(m.parte1());
+        maior = std::max(maior, y);
+        if (produtores[i].sinal != Sinal::Acima998) {
+            pontos->append(double(m.comPh), y);
+            continue;
+        }
+        // A point above the outer limit is a series of its own, so that it carries its
+        // producer's name.
+        auto *marcado = new QScatterSeries;
+        marcado->setColor(kLimite2);
+        marcado->setMarkerSize(10);
+        marcado->append(double(m.comPh), y);
+        marcado->setPointLabelsFormat(QString(rotulos[i]).remove(u'@'));
+        marcado->setPointLabelsVisible(true);
+        marcado->setPointLabelsClipping(false);
+        marcados << marcado;
+    }
+    QList<QAbstractSeries *> todas{linhaCentro, sup95, inf95, sup998, inf998, pontos};
+    for (QScatterSeries *m : std::as_const(marcados))
+        todas << m;
+    for (QAbstractSeries *s : todas)
+        chart->addSeries(s);
+    // The lower curves and the marked points share the legend entries of their kind.
+    for (QAbstractSeries *s : todas) {
+        if (s == inf95 || s == inf998 || marcados.contains(static_cast<QScatterSeries *>(s))) {
+            for (QLegendMarker *marker : chart->legend()->markers(s))
+                marker->setVisible(false);
+        }
+    }
+    auto *eixoN = new QValueAxis;
+    eixoN->setRange(0, double(maiorN) * 1.05);
+    eixoN->setLabelFormat(QStringLiteral("%.0f"));
+    eixoN->setTitleText(QStringLiteral("Leituras com pH"));
+    auto *eixoParte = new QValueAxis;
+    eixoParte->setRange(0, std::min(100.0, std::max(10.0, std::ceil(maior / 10 + 0.01) * 10)));
+    eixoParte->setLabelFormat(QStringLiteral("%.0f%%"));
+    eixoParte->setTitleText(QStringLiteral("% ") + textoLimite(p.limites.limite1));
+    chart->addAxis(eixoN, Qt::AlignBottom);
+    chart->addAxis(eixoParte, Qt::AlignLeft);
+    for (QAbstractSeries *s : todas) {
+        s->attachAxis(eixoN);
+        s->attachAxis(eixoParte);
+    }
     return chart;
 }
 

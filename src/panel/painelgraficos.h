@@ -17,6 +17,14 @@ struct Painel;
 QChart *graficoDias(const Painel &painel);
 /// The producers' chart: at most 15 producers with enough readings, by share.
 QChart *graficoProdutores(const Painel &painel);
+/// The p-chart of the days: each day's share at or above limite1 against the period's
+/// share (centre line) and 3-sigma binomial limits for that day's readings; days above
+/// the upper limit marked.
+QChart *graficoControleDias(const Painel &painel);
+/// The producers' funnel plot: share at or above limite1 against readings with pH for
+/// every producer with enough readings, the centre line and the exact binomial limits of
+/// 95% and 99.8% as curves; producers above the outer limit marked and labelled.
+QChart *graficoFunil(const Painel &painel);
 /// Readings per 0.05 pH step, the steps at or above each threshold in their own colour.
 QChart *graficoHistograma(const Painel &painel);
 

@@ -50,9 +50,11 @@ struct Trecho
     double y;
 };
 
+enum class Graficos { Nenhum, Leituras, Controle };
+
 struct Pagina
 {
-    bool graficos = false;
+    Graficos graficos = Graficos::Nenhum;
     std::vector<Trecho> trechos;
 };
 
@@ -60,8 +62,10 @@ struct Pagina
 // repeated on the next page.
 std::vector<Pagina> paginar(const std::vector<Tabela> &tabelas)
 {
-    std::vector<Pagina> paginas(1);
-    paginas[0].graficos = true;
+    // The readings' charts, then the control charts, each on a page of its own.
+    std::vector<Pagina> paginas(2);
+    paginas[0].graficos = Graficos::Leituras;
+    paginas[1].graficos = Graficos::Controle;
     const double topo = kMargem + kCabecalho;
     const double base = kAltura - kMargem - kRodape;
     double y = base; // the first table starts on a page of its own
@@ -187,6 +191,23 @@ void pintarGraficos(QPainter &p, const Painel &painel)
                   QSizeF(560, 360));
 }
 
+void pintarGraficosDeControle(QPainter &p, const Painel &painel)
+{
+    const double largura = kLargura - 2 * kMargem;
+    const double topo = kMargem + kCabecalho;
+    p.setFont(fonte(9, true));
+    p.drawText(mmRect(kMargem, topo - 2, largura, 5), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Limites de controle"));
+    const double alturaUtil = kAltura - kMargem - kRodape - topo - 4;
+    const double alto = alturaUtil * 0.42;
+    const std::unique_ptr<QChart> dias(graficoControleDias(painel));
+    pintarGrafico(p, dias.get(), mmRect(kMargem, topo + 4, largura, alto), QSizeF(1100, 300));
+    const double y = topo + 5 + alto;
+    const std::unique_ptr<QChart> funil(graficoFunil(painel));
+    pintarGrafico(p, funil.get(), mmRect(kMargem, y, largura, alturaUtil - alto - 1),
+                  QSizeF(1100, 420));
+}
+
 } // namespace
 
 int escreverPainelPdf(const Painel &painel, const QString &fileName)
@@ -209,8 +230,10 @@ int escreverPainelPdf(const Painel &painel, const QString &fileName)
             if (i > 0)
                 writer.newPage();
             pintarMoldura(p, painel, int(i) + 1, int(paginas.size()));
-            if (paginas[i].graficos)
+            if (paginas[i].graficos == Graficos::Leituras)
                 pintarGraficos(p, painel);
+            else if (paginas[i].graficos == Graficos::Controle)
+                pintarGraficosDeControle(p, painel);
             for (const Trecho &t : paginas[i].trechos)
                 pintarTrecho(p, t);
         }

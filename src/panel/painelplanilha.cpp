@@ -4,6 +4,7 @@
 #include "panel/paineltabelas.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <cmath>
 #include <xlsxwriter.h>
 
@@ -58,10 +59,10 @@ public:
     {
         numero(linha, c, double(m.lidas));
         numero(linha, c + 1, double(m.comPh));
-        numero(linha, c + 2, m.media, m_ph);
-        numero(linha, c + 3, m.mediana, m_ph);
-        numero(linha, c + 4, m.parte1(), m_parte);
-        numero(linha, c + 5, m.parte2(), m_parte);
+        numero(linha, c + 2, mediaImpressa(m), m_ph);
+        numero(linha, c + 3, medianaImpressa(m), m_ph);
+        numero(linha, c + 4, parte1Impressa(m), m_parte);
+        numero(linha, c + 5, parte2Impressa(m), m_parte);
     }
 
     lxw_format *m_negrito;
@@ -119,12 +120,18 @@ void escreverAbaPainel(lxw_workbook *book, const Painel *painel)
                               textoLimite(p.limites.limite1), textoLimite(p.limites.limite2)};
     int linha = 8;
     aba.texto(linha++, 0, QStringLiteral("Por dia"), aba.m_negrito);
-    aba.cabecalho(linha++, QStringList{QStringLiteral("Data")} + medidas);
+    aba.cabecalho(linha++, QStringList{QStringLiteral("Data")} + medidas +
+                               QStringList{QStringLiteral("Centro"), QStringLiteral("LIC (3σ)"),
+                                           QStringLiteral("LSC (3σ)")});
     const int primeiroDia = linha;
     for (const PainelDia &d : p.dias) {
         lxw_datetime data{d.data.year(), d.data.month(), d.data.day(), 0, 0, 0};
         worksheet_write_datetime(aba.sheet(), lxw_row_t(linha), 0, &data, aba.m_data);
-        aba.medidas(linha++, 1, d.medidas);
+        aba.medidas(linha, 1, d.medidas);
+        const LimitesP l = limitesTresSigma(p.centro(), d.medidas.comPh);
+        aba.numero(linha, 7, l.centro, aba.m_parte);
+        aba.numero(linha, 8, l.inferior, aba.m_parte);
+        aba.numero(linha++, 9, l.superior, aba.m_parte);
     }
     const int ultimoDia = linha - 1;
 
@@ -132,12 +139,13 @@ void escreverAbaPainel(lxw_workbook *book, const Painel *painel)
     aba.texto(linha++, 0, QStringLiteral("Por produtor"), aba.m_negrito);
     aba.cabecalho(linha++, QStringList{QStringLiteral("Produtor"), QStringLiteral("Propriedade"),
                                        QStringLiteral("Município/UF")} +
-                               medidas);
+                               medidas + QStringList{QStringLiteral("Sinal")});
     for (const PainelProdutor &r : p.produtores) {
         aba.texto(linha, 0, r.nome);
         aba.texto(linha, 1, r.propriedade);
         aba.texto(linha, 2, r.municipio);
-        aba.medidas(linha++, 3, r.medidas);
+        aba.medidas(linha, 3, r.medidas);
+        aba.texto(linha++, 9, textoSinal(r.sinal));
     }
 
     ++linha;
@@ -159,10 +167,12 @@ void escreverAbaPainel(lxw_workbook *book, const Painel *painel)
     aba.cabecalho(linha++, {QStringLiteral("Produtor"), textoLimite(p.limites.limite1),
                             textoLimite(p.limites.limite2)});
     const int primeiroProdutor = linha;
-    for (const PainelProdutor &r : p.produtoresDoGrafico(15)) {
-        aba.texto(linha, 0, QStringLiteral("%1 (%2)").arg(r.nome).arg(r.medidas.comPh));
-        aba.numero(linha, 1, r.medidas.parte1(), aba.m_parte);
-        aba.numero(linha++, 2, r.medidas.parte2(), aba.m_parte);
+    const QVector<PainelProdutor> doGrafico = p.produtoresDoGrafico(15);
+    const QStringList rotulos = rotulosProdutores(doGrafico);
+    for (int i = 0; i < doGrafico.size(); ++i) {
+        aba.texto(linha, 0, rotulos[i]);
+        aba.numero(linha, 1, parte1Impressa(doGrafico[i].medidas), aba.m_parte);
+        aba.numero(linha++, 2, parte2Impressa(doGrafico[i].medidas), aba.m_parte);
     }
     const int ultimoProdutor = linha - 1;
 
@@ -175,6 +185,42 @@ void escreverAbaPainel(lxw_workbook *book, const Painel *painel)
         aba.numero(linha++, 1, double(f.quantidade));
     }
     const int ultimaFaixa = linha - 1;
+
+    // The funnel plot reads the producers with enough readings and its curves.
+    ++linha;
+    aba.texto(linha++, 0,
+              QStringLiteral("Funil de produtores (ao menos %1 leituras com pH)")
+                  .arg(p.limites.minimoLeituras),
+              aba.m_negrito);
+    aba.cabecalho(linha++, {QStringLiteral("Produtor"), QStringLiteral("Com pH"),
+                            textoLimite(p.limites.limite1), QStringLiteral("Sinal")});
+    const int primeiroFunil = linha;
+    const QVector<PainelProdutor> doFunil = p.produtoresDoFunil();
+    const QStringList rotulosFunil = rotulosProdutores(doFunil);
+    for (int i = 0; i < doFunil.size(); ++i) {
+        aba.texto(linha, 0, rotulosFunil[i]);
+        aba.numero(linha, 1, double(doFunil[i].medidas.comPh));
+        aba.numero(linha, 2, parte1Impressa(doFunil[i].medidas), aba.m_parte);
+        aba.texto(linha++, 3, textoSinal(doFunil[i].sinal));
+    }
+    const int ultimoFunil = linha - 1;
+    ++linha;
+    aba.cabecalho(linha++, {QStringLiteral("Leituras"), QStringLiteral("Centro"),
+                            QStringLiteral("95% inf."), QStringLiteral("95% sup."),
+                            QStringLiteral("99,8% inf."), QStringLiteral("99,8% sup.")});
+    const int primeiraCurva = linha;
+    qint64 maiorN = p.limites.minimoLeituras;
+    for (const PainelProdutor &r : doFunil)
+        maiorN = std::max(maiorN, r.medidas.comPh);
+    for (const PontoDoFunil &c : curvasDoFunil(p.centro(), p.limites.minimoLeituras, maiorN)) {
+        aba.numero(linha, 0, double(c.leituras));
+        aba.numero(linha, 1, p.centro(), aba.m_parte);
+        aba.numero(linha, 2, c.inferior95, aba.m_parte);
+        aba.numero(linha, 3, c.superior95, aba.m_parte);
+        aba.numero(linha, 4, c.inferior998, aba.m_parte);
+        aba.numero(linha++, 5, c.superior998, aba.m_parte);
+    }
+    const int ultimaCurva = linha - 1;
 
     // The charts, right of the tables.
     lxw_chart *dias =
@@ -207,6 +253,45 @@ void escreverAbaPainel(lxw_workbook *book, const Painel *painel)
     serie(histograma, QStringLiteral("Meias carcaças"), primeiraFaixa, ultimaFaixa, 0, 1);
     chart_axis_set_num_format(histograma->x_axis, "0.00");
     worksheet_insert_chart(aba.sheet(), 40, 11, histograma);
+
+    lxw_chart *controle = grafico(book, LXW_CHART_LINE,
+                                  QStringLiteral("Gráfico p diário: %1 com limites de 3 sigma")
+                                      .arg(textoLimite(p.limites.limite1)));
+    serie(controle, QStringLiteral("% ") + textoLimite(p.limites.limite1), primeiroDia, ultimoDia,
+          0, 5);
+    serie(controle, QStringLiteral("Centro"), primeiroDia, ultimoDia, 0, 7);
+    serie(controle, QStringLiteral("LIC"), primeiroDia, ultimoDia, 0, 8);
+    serie(controle, QStringLiteral("LSC"), primeiroDia, ultimoDia, 0, 9);
+    chart_axis_set_num_format(controle->y_axis, "0%");
+    worksheet_insert_chart(aba.sheet(), 56, 11, controle);
+
+    if (ultimoFunil >= primeiroFunil && ultimaCurva >= primeiraCurva) {
+        lxw_chart *funil =
+            grafico(book, LXW_CHART_SCATTER_STRAIGHT,
+                    QStringLiteral("Funil de produtores: %1").arg(textoLimite(p.limites.limite1)));
+        lxw_chart_series *pontos = chart_add_series(funil, nullptr, nullptr);
+        chart_series_set_categories(pontos, kAbaPainel, lxw_row_t(primeiroFunil), 1,
+                                    lxw_row_t(ultimoFunil), 1);
+        chart_series_set_values(pontos, kAbaPainel, lxw_row_t(primeiroFunil), 2,
+                                lxw_row_t(ultimoFunil), 2);
+        chart_series_set_name(pontos, "Produtores");
+        lxw_chart_line semLinha{};
+        semLinha.none = LXW_TRUE;
+        chart_series_set_line(pontos, &semLinha);
+        chart_series_set_marker_type(pontos, LXW_CHART_MARKER_CIRCLE);
+        const char *const nomes[] = {"Centro", "95% inf.", "95% sup.", "99,8% inf.", "99,8% sup."};
+        for (int c = 1; c <= 5; ++c) {
+            lxw_chart_series *curva = chart_add_series(funil, nullptr, nullptr);
+            chart_series_set_categories(curva, kAbaPainel, lxw_row_t(primeiraCurva), 0,
+                                        lxw_row_t(ultimaCurva), 0);
+            chart_series_set_values(curva, kAbaPainel, lxw_row_t(primeiraCurva), lxw_col_t(c),
+                                    lxw_row_t(ultimaCurva), lxw_col_t(c));
+            chart_series_set_name(curva, nomes[c - 1]);
+            chart_series_set_marker_type(curva, LXW_CHART_MARKER_NONE);
+        }
+        chart_axis_set_num_format(funil->y_axis, "0%");
+        worksheet_insert_chart(aba.sheet(), 72, 11, funil);
+    }
 }
 
 } // namespace panel

@@ -16,6 +16,7 @@ namespace panel::sql {
     " WHERE H.ID_LINHA_PRODUCAO IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 7)\n"       \
     "   AND H.DATA_ABATE >= TO_DATE(:DATA_INICIAL,'DD/MM/YYYY')\n"                                 \
     "   AND H.DATA_ABATE <= TO_DATE(:DATA_FINAL,'DD/MM/YYYY')\n"                                   \
+    "   AND H.DATA_ABATE = TO_DATE(TO_CHAR(H.DATA_ABATE,'DD/MM/YYYY'),'DD/MM/YYYY')\n"             \
     "   AND H.ID_CAMARA = C.ID_CAMARA\n"                                                           \
     "   AND H.ID_HISTORICO_ABERTURA_CAMARA = HI.ID_HISTORICO_ABERTURA_CAMARA\n"                    \
     "   AND R.ID_REGISTRO_ABATE = HI.ID_REGISTRO_ABATE\n"                                          \
@@ -35,14 +36,18 @@ namespace panel::sql {
     "   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN "       \
     "WHERE CHAVE = 10))) OR (:FILTRARIDADE = 0))\n"
 
+// Report R10 finds a day's openings by the date alone, so an opening whose date carries
+// a time of day is on no day of it; the period leaves it out as well, or a day of the
+// period would count more than the same day on its own.
 // The day goes out as text: its type would not survive the union on every backend. The
 // columns a branch has no value for hold nulls of the column's type (NULLIF): a bare NULL
 // has none, and a server matches the branches' columns one pair of branches at a time.
 const char *const Leituras =
     "WITH /*PRG#8431*/ LEITURAS AS (\n"
-    "SELECT H.DATA_ABATE, C.CODIGO_CAMARA, C.DESCRICAO, LO.ID_ORDEM_COMPRA_GADO,\n"
+    "SELECT H.DATA_ABATE, C.ID_CAMARA, C.CODIGO_CAMARA, C.DESCRICAO, LO.ID_ORDEM_COMPRA_GADO,\n"
     "       HI.VALOR_PH\n" R10_PAINEL_LEITURAS "\n" R10_PAINEL_CONDICOES ")\n"
-    "SELECT 'D' TABELA, TO_CHAR(DATA_ABATE, 'DD/MM/YYYY') DIA, NULLIF(0, 0) CODIGO_CAMARA,\n"
+    "SELECT 'D' TABELA, TO_CHAR(DATA_ABATE, 'DD/MM/YYYY') DIA, NULLIF(0, 0) ID_CAMARA,\n"
+    "       NULLIF(0, 0) CODIGO_CAMARA,\n"
     "       NULLIF('-', '-') DESCRICAO, NULLIF(0, 0) ID_PECUARISTA,\n"
     "       NULLIF('-', '-') NOME_PECUARISTA, NULLIF(0, 0) ID_PROPRIEDADE_RURAL,\n"
     "       NULLIF('-', '-') NOME_PROPRIEDADE, NULLIF('-', '-') MUNICIPIO, NULLIF('-', '-') UF,\n"
@@ -50,16 +55,17 @@ const char *const Leituras =
     "  FROM LEITURAS\n"
     " GROUP BY DATA_ABATE, VALOR_PH\n"
     "UNION ALL\n"
-    "SELECT 'C', NULLIF('-', '-'), CODIGO_CAMARA, DESCRICAO, NULLIF(0, 0), NULLIF('-', '-'),\n"
-    "       NULLIF(0, 0), NULLIF('-', '-'), NULLIF('-', '-'), NULLIF('-', '-'), VALOR_PH, "
-    "COUNT(*)\n"
+    "SELECT 'C', NULLIF('-', '-'), ID_CAMARA, CODIGO_CAMARA, DESCRICAO, NULLIF(0, 0),\n"
+    "       NULLIF('-', '-'), NULLIF(0, 0), NULLIF('-', '-'), NULLIF('-', '-'), NULLIF('-', '-'),\n"
+    "       VALOR_PH, COUNT(*)\n"
     "  FROM LEITURAS\n"
-    " GROUP BY CODIGO_CAMARA, DESCRICAO, VALOR_PH\n"
+    " GROUP BY ID_CAMARA, CODIGO_CAMARA, DESCRICAO, VALOR_PH\n"
     "UNION ALL\n"
     // The producer is the purchase order's: a lot without one, or an order without a
     // producer or a property, still counts, under a group of its own.
-    "SELECT 'P', NULLIF('-', '-'), NULLIF(0, 0), NULLIF('-', '-'), OC.ID_PECUARISTA, PE.NOME,\n"
-    "       OC.ID_PROPRIEDADE_RURAL, PR.NOME, PR.MUNICIPIO, PR.UF, G.VALOR_PH, SUM(G.QTDE)\n"
+    "SELECT 'P', NULLIF('-', '-'), NULLIF(0, 0), NULLIF(0, 0), NULLIF('-', '-'),\n"
+    "       OC.ID_PECUARISTA, PE.NOME, OC.ID_PROPRIEDADE_RURAL, PR.NOME, PR.MUNICIPIO, PR.UF, "
+    "G.VALOR_PH, SUM(G.QTDE)\n"
     "  FROM (SELECT ID_ORDEM_COMPRA_GADO, VALOR_PH, COUNT(*) QTDE\n"
     "          FROM LEITURAS\n"
     "         GROUP BY ID_ORDEM_COMPRA_GADO, VALOR_PH) G,\n"

@@ -39,6 +39,23 @@ QString textoResumo(const Painel &painel);
 QString formatarPh(double ph);       ///< "5,84"; "—" for NaN
 QString formatarParte(double parte); ///< "58,3%"; "—" for NaN
 
+// A group's numbers as every output prints them (rounded once, ABNT NBR 5891: see
+// Medidas) and as the workbook stores them, so a spreadsheet shows the same digits; NaN
+// when no reading has a pH value.
+double mediaImpressa(const Medidas &m);
+double medianaImpressa(const Medidas &m);
+double parte1Impressa(const Medidas &m);
+double parte2Impressa(const Medidas &m);
+
+/// The producers' labels on a chart, one per producer and never two alike: "Nome (n)",
+/// the name cut to 23 characters; where two would read the same, the property and then
+/// the município are added, and a number as the last resort.
+QStringList rotulosProdutores(const QVector<PainelProdutor> &produtores);
+/// "acima de 99,8%", "acima de 95%" or "—".
+QString textoSinal(Sinal sinal);
+/// How the control limits are drawn, as the footer says it.
+QString textoLimitesDeControle();
+
 Tabela tabelaDias(const Painel &painel);
 Tabela tabelaProdutores(const Painel &painel);
 Tabela tabelaCamaras(const Painel &painel);

@@ -116,6 +116,8 @@ TF_PainelPH::TF_PainelPH(db::Connection &connection, const panel::PainelPedido &
     chartDias = vista(280);
     chartHistograma = vista(320);
     chartProdutores = vista(320);
+    chartControle = vista(280);
+    chartFunil = vista(360);
     gridDias = grade(conteudo);
     gridProdutores = grade(conteudo);
     gridCamaras = grade(conteudo);
@@ -125,12 +127,14 @@ TF_PainelPH::TF_PainelPH(db::Connection &connection, const panel::PainelPedido &
     corpo->addWidget(chartDias, 0, 0, 1, 2);
     corpo->addWidget(chartHistograma, 1, 0);
     corpo->addWidget(chartProdutores, 1, 1);
-    corpo->addWidget(titulo(QStringLiteral("Por dia"), conteudo), 2, 0, 1, 2);
-    corpo->addWidget(gridDias, 3, 0, 1, 2);
-    corpo->addWidget(titulo(QStringLiteral("Por produtor"), conteudo), 4, 0, 1, 2);
-    corpo->addWidget(gridProdutores, 5, 0, 1, 2);
-    corpo->addWidget(titulo(QStringLiteral("Por câmara"), conteudo), 6, 0, 1, 2);
-    corpo->addWidget(gridCamaras, 7, 0, 1, 2);
+    corpo->addWidget(chartControle, 2, 0);
+    corpo->addWidget(chartFunil, 2, 1);
+    corpo->addWidget(titulo(QStringLiteral("Por dia"), conteudo), 3, 0, 1, 2);
+    corpo->addWidget(gridDias, 4, 0, 1, 2);
+    corpo->addWidget(titulo(QStringLiteral("Por produtor"), conteudo), 5, 0, 1, 2);
+    corpo->addWidget(gridProdutores, 6, 0, 1, 2);
+    corpo->addWidget(titulo(QStringLiteral("Por câmara"), conteudo), 7, 0, 1, 2);
+    corpo->addWidget(gridCamaras, 8, 0, 1, 2);
     rolagem->setWidget(conteudo);
     grid->addWidget(rolagem, 1, 0, 1, 5);
     auto *rodape = new QLabel(client);
@@ -212,7 +216,7 @@ void TF_PainelPH::B_AtualizarClick()
 void TF_PainelPH::limpar()
 {
     m_painel.reset();
-    for (QChartView *v : {chartDias, chartHistograma, chartProdutores}) {
+    for (QChartView *v : {chartDias, chartHistograma, chartProdutores, chartControle, chartFunil}) {
         QChart *antigo = v->chart();
         v->setChart(new QChart);
         delete antigo;
@@ -235,6 +239,8 @@ void TF_PainelPH::mostrar()
     trocar(chartDias, panel::graficoDias(p));
     trocar(chartHistograma, panel::graficoHistograma(p));
     trocar(chartProdutores, panel::graficoProdutores(p));
+    trocar(chartControle, panel::graficoControleDias(p));
+    trocar(chartFunil, panel::graficoFunil(p));
     preencher(gridDias, panel::tabelaDias(p));
     preencher(gridProdutores, panel::tabelaProdutores(p));
     preencher(gridCamaras, panel::tabelaCamaras(p));

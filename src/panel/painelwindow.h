@@ -33,6 +33,8 @@ public:
     QChartView *chartDias = nullptr;
     QChartView *chartHistograma = nullptr;
     QChartView *chartProdutores = nullptr;
+    QChartView *chartControle = nullptr;
+    QChartView *chartFunil = nullptr;
     QTableWidget *gridDias = nullptr;
     QTableWidget *gridProdutores = nullptr;
     QTableWidget *gridCamaras = nullptr;

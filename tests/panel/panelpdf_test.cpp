@@ -59,18 +59,21 @@ TEST_F(PanelPdf, TheTablesHeadingsAndFooterReadBack)
         "Período: 06/05/2024 a 07/05/2024 Linhas: Linha Dois, Linha Um",
         "Filtros: Situação: Todas; Habilitações: <Todas>; Câmaras: <Todas>; Idades: <Todas>",
         "Usuário: TESTE",
-        "Página 1 de 2",
-        "Página 2 de 2",
+        "Página 1 de 3",
+        "Página 2 de 3",
+        "Página 3 de 3",
         "Meia carcaça lida: um item das aberturas de câmara",
         // The charts' own texts, as text, not pictures.
         "Percentual diário de meias carcaças acima dos limites",
         "Histograma do pH (faixas de 0,05)",
+        "p diário: pH ≥ 5,8 com limites de 3 sigma", // "fi" comes out as a ligature
+        "Funil de produtores: pH ≥ 5,8 por leituras com pH",
         "12 meias carcaças lidas, 11 com pH; média 5,84, mediana 5,80; pH ≥ 5,8: 63,6%; pH ≥ "
         "6,0: 27,3%",
-        // The tables.
+        // The tables; 5.825 is printed 5,82 (a half goes to the even neighbour).
         "Data Lidas Com pH Média Mediana pH ≥ 5,8 pH ≥ 6,0",
         "06/05/2024 6 5 5,87 5,80 60,0% 40,0%",
-        "1 (produtor sem nome) Chácara Gama MT 2 2 5,83 5,83 100,0% 0,0%",
+        "1 (produtor sem nome) Chácara Gama MT 2 2 5,82 5,82 100,0% 0,0% —",
         "2 Ana Criadora Fazenda Alfa Campo Grande/MS 6 6 5,84 5,85 66,7% 33,3%",
         "3 (produtor não informado) 2 2 5,90 5,90 50,0% 50,0%",
         "4 Bruno Pecuarista Sítio Beta Dourados/MS 2 1 5,79 5,79 0,0% 0,0%",
@@ -78,7 +81,7 @@ TEST_F(PanelPdf, TheTablesHeadingsAndFooterReadBack)
     };
     for (const QString &text : expected)
         EXPECT_TRUE(all.contains(text)) << text.toStdString() << "\n" << all.toStdString();
-    EXPECT_EQ(run.pages.size() - (run.pages.back().trimmed().isEmpty() ? 1 : 0), 2);
+    EXPECT_EQ(run.pages.size() - (run.pages.back().trimmed().isEmpty() ? 1 : 0), 3);
     // Charts painted as vectors: the file holds no picture at all.
     EXPECT_EQ(run.pdfImages.split(u'\n', Qt::SkipEmptyParts).size(), 2)
         << run.pdfImages.toStdString();

@@ -78,7 +78,8 @@ PanelPlant::PanelPlant(const QString &sql) : path(dir.filePath(QStringLiteral("p
     open();
 }
 
-std::unique_ptr<PanelPlant> PanelPlant::demo(int headPerLineDay, int openings, int days)
+std::unique_ptr<PanelPlant> PanelPlant::demo(int headPerLineDay, int openings, int days,
+                                             const QString &sql)
 {
     std::unique_ptr<PanelPlant> p(new PanelPlant);
     p->path = p->dir.filePath(QStringLiteral("demo.db"));
@@ -88,6 +89,8 @@ std::unique_ptr<PanelPlant> PanelPlant::demo(int headPerLineDay, int openings, i
     options.openingsPerLineDay = openings;
     options.days = days;
     hostdb::generateDemo(plant, options);
+    if (!sql.isEmpty())
+        plant.exec(sql);
     plant.close();
     p->open();
     return p;

@@ -14,8 +14,10 @@ class TGlobal_Library;
 struct PanelPlant
 {
     explicit PanelPlant(const QString &sql);
-    /// The demo plant, small: `days` days from 06/05/2024.
-    static std::unique_ptr<PanelPlant> demo(int headPerLineDay, int openings, int days);
+    /// The demo plant, small: `days` days from 06/05/2024; `sql` (the plant file's
+    /// dialect) changes it before it is opened.
+    static std::unique_ptr<PanelPlant> demo(int headPerLineDay, int openings, int days,
+                                            const QString &sql = {});
     ~PanelPlant();
 
     QTemporaryDir dir;

@@ -63,13 +63,15 @@ TEST(PanelWorkbook, WithPanelAddsTheSheetWithItsTablesAndNativeCharts)
     const QJsonObject planilha = lerPlanilha(file);
     EXPECT_EQ(planilha["sheets"].toVariant().toStringList(),
               (QStringList{"Meias Carcaças", "Totais por Status", "Legenda", "Painel"}));
-    // A line chart of the days, the producers' bars (those with two readings or more) and
-    // the histogram's columns.
+    // A line chart of the days, the producers' bars (those with two readings or more), the
+    // histogram's columns, the days' p-chart and the producers' funnel.
     EXPECT_EQ(planilha["charts"].toVariant().toStringList(),
-              (QStringList{"LineChart:", "BarChart:bar", "BarChart:col"}));
-    // The panel of the workbook's own line and day, shares as fractions.
+              (QStringList{"LineChart:", "BarChart:bar", "BarChart:col", "LineChart:",
+                           "ScatterChart:"}));
+    // The panel of the workbook's own line and day, shares as fractions, the mean as
+    // printed (5.868 -> 5.87); then the p-chart's centre and lower limit.
     EXPECT_EQ(linha(planilha, "06/05/2024"),
-              (QStringList{"06/05/2024", "6", "5", "5.868", "5.8", "0.6", "0.4", "", ""}));
+              (QStringList{"06/05/2024", "6", "5", "5.87", "5.8", "0.6", "0.4", "0.6", "0"}));
     EXPECT_EQ(linha(planilha, "Ana Criadora").mid(0, 5),
               (QStringList{"Ana Criadora", "Fazenda Alfa", "Campo Grande/MS", "4", "4"}));
     EXPECT_EQ(linha(planilha, "(produtor não informado)"), QStringList());
