@@ -27,8 +27,9 @@ struct ExitCodeText
 inline constexpr ExitCodeText kExitCodeTexts[] = {
     {ExitDone, "concluído"},
     {ExitFailure, "o módulo não pôde ser carregado ou recusou a chamada"},
-    {ExitUsage, "linha de comando ou configuração errada (opção, arquivo de parâmetros, "
-                "configurações do módulo, sem tela para --window)"},
+    {ExitUsage, "linha de comando ou configuração errada (opção, valor que a planta não tem ou "
+                "que o usuário não pode usar, arquivo de parâmetros, configurações do módulo, "
+                "sem tela para --window)"},
     {ExitNothingToReport, "nada a relatar: nenhuma abertura de câmara com os filtros "
                           "(no arquivo: nenhum dia com aberturas)"},
     {ExitIncomplete, "arquivo incompleto: dias faltando ou com erro (o índice diz quais)"},

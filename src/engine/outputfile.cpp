@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace engine {
 
 namespace {
@@ -19,6 +22,56 @@ bool writesInPlace(const QString &fileName)
 }
 
 } // namespace
+
+// Between the writers and the file. A file on a disk that fills up takes part of a write
+// and says nothing (the system's short write), and a buffered file then reports the
+// failed rest without a reason ("Unknown error"); the writers do not look at what a write
+// took either. So the file is written unbuffered, through this buffer of its own, and
+// every write is carried to its end or fails with the system's reason, kept for commit().
+class OutputFile::Writer : public QIODevice
+{
+public:
+    explicit Writer(QFileDevice *file) : m_file(file) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    QString failure() const { return m_failure; }
+    /// Writes what is still buffered; false (with failure()) when it cannot.
+    bool drain()
+    {
+        for (qsizetype done = 0; done < m_buffer.size();) {
+            errno = 0;
+            const qint64 n = m_file->write(m_buffer.constData() + done, m_buffer.size() - done);
+            if (n <= 0) {
+                const int error = errno;
+                m_failure = error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                       : m_file->errorString();
+                setErrorString(m_failure);
+                m_buffer.clear();
+                return false;
+            }
+            done += n;
+        }
+        m_buffer.clear();
+        return true;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (!m_failure.isEmpty())
+            return -1;
+        m_buffer.append(data, length);
+        if (m_buffer.size() >= kBufferSize && !drain())
+            return -1;
+        return length;
+    }
+
+private:
+    static constexpr qsizetype kBufferSize = 64 * 1024;
+    QFileDevice *m_file;
+    QByteArray m_buffer;
+    QString m_failure;
+};
 
 QString OutputFile::failureMessage(const QString &fileName, const QString &reason)
 {
@@ -37,10 +90,11 @@ OutputFile::OutputFile(const QString &fileName) : m_fileName(fileName)
         m_file = std::move(file);
     } else {
         auto file = std::make_unique<QSaveFile>(fileName);
-        if (!file->open(QIODevice::WriteOnly))
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw OutputError(failureMessage(fileName, file->errorString()));
         m_file = std::move(file);
     }
+    m_writer = std::make_unique<Writer>(m_file.get());
 }
 
 OutputFile::~OutputFile()
@@ -52,11 +106,13 @@ OutputFile::~OutputFile()
 
 QIODevice *OutputFile::device() const
 {
-    return m_file.get();
+    return m_writer.get();
 }
 
 void OutputFile::commit()
 {
+    if (!m_writer->drain() || !m_writer->failure().isEmpty())
+        throw OutputError(failureMessage(m_fileName, m_writer->failure()));
     if (m_direct) {
         const bool flushed = m_file->flush();
         const QFileDevice::FileError error = m_file->error();

@@ -26,6 +26,8 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
+    /// Where to write. Every write goes whole into the file or fails with the system's
+    /// reason (a disk that fills up), which commit() then reports.
     QIODevice *device() const;
     QString fileName() const { return m_fileName; }
 
@@ -37,8 +39,11 @@ public:
     static QString failureMessage(const QString &fileName, const QString &reason);
 
 private:
+    class Writer;
+
     QString m_fileName;
     std::unique_ptr<QFileDevice> m_file;
+    std::unique_ptr<Writer> m_writer; ///< what the writers write to: m_file, checked
     bool m_direct = false;
     bool m_committed = false;
 };

@@ -227,21 +227,27 @@ TEST(OutputFileOnAFullDisk, TellsTheSystemsReason)
                           {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}) != 0)
         GTEST_SKIP() << "no small file system can be mounted here (needs root)";
     const QString target = mountPoint + QStringLiteral("/R10.pdf");
-    QString message;
-    try {
-        engine::OutputFile file(target);
-        const QByteArray block(4096, 'x');
-        for (int i = 0; i < 64; ++i)
-            file.device()->write(block);
-        file.commit();
-    } catch (const engine::OutputError &e) {
-        message = e.message();
+    // Block by block as the PDF writer writes, and at once as an archived PDF made in
+    // memory is.
+    QStringList messages;
+    for (const int blocks : {64, 1}) {
+        try {
+            engine::OutputFile file(target);
+            const QByteArray block(256 * 1024 / blocks, 'x');
+            for (int i = 0; i < blocks; ++i)
+                file.device()->write(block);
+            file.commit();
+            messages << QString();
+        } catch (const engine::OutputError &e) {
+            messages << e.message();
+        }
     }
+    const QString message = messages.join(QLatin1Char('\n'));
     const QStringList left =
         QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QProcess::execute(QStringLiteral("umount"), {mountPoint});
     EXPECT_TRUE(message.contains(QStringLiteral("No space left on device")))
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("Unknown error"))) << message.toStdString();
-    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString() << "\n" << message.toStdString();
 }

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Wraps, EveryCheckCounts,
                                            WrapCase{"Savepoint", Wrap::Savepoint}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(RoleGuessing, TwentySessionsAtOnceGetNoMoreChecksThanOne)
+TEST_F(RoleGuessing, TwentySessionsAtOnceGetNoMoreChecksThanTheBackOffAllows)
 {
     constexpr int kSessions = 20;
     // Room for the twenty at once (the publisher's share of this server is smaller).
