@@ -59,9 +59,11 @@ DemoPlant *demoPlant(bool server)
             slot->serverDatabase = QStringLiteral("r10bench_concorrente");
         const QString database = placeBenchPlant(builder, path, server, slot->serverDatabase);
         if (server)
-            hostdb::writeServerConnectionFiles(slot->files, database, account, 1);
+            hostdb::writeServerConnectionFiles(slot->files, database, account, 1,
+                                               create.kdfIterations);
         else
-            hostdb::writeConnectionFiles(slot->files, path, QStringLiteral("QSQLITE"), account, 1);
+            hostdb::writeConnectionFiles(slot->files, path, QStringLiteral("QSQLITE"), account, 1,
+                                         create.kdfIterations);
         builder.close();
     }
     return slot.get();
