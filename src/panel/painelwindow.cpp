@@ -46,8 +46,12 @@ void preencher(QTableWidget *t, const panel::Tabela &tabela)
     for (int r = 0; r < tabela.linhas.size(); ++r) {
         for (int c = 0; c < tabela.colunas.size(); ++c) {
             auto *item = new QTableWidgetItem(tabela.linhas[r][c]);
-            item->setTextAlignment((tabela.numericas[c] ? Qt::AlignRight : Qt::AlignLeft) |
-                                   Qt::AlignVCenter);
+            // As a plain int: a QVariant of Qt::Alignment registers a meta type whose
+            // description lives in this library, and Qt keeps pointing at it after the
+            // host unloads the module, so a host that loads it again crashes here.
+            const Qt::Alignment alinhamento =
+                (tabela.numericas[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+            item->setData(Qt::TextAlignmentRole, int(alinhamento));
             t->setItem(r, c, item);
         }
     }
