@@ -361,6 +361,9 @@ void Connection::open()
     }
     if (afterConnect)
         afterConnect(*this);
+    // The session's set-up may attach files of its own.
+    if (d->handle)
+        d->files = sessionFiles(d->handle);
 }
 
 SessionPin::SessionPin(Connection &connection, quint64 session, const QString &reading)
