@@ -8,6 +8,7 @@
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -16,6 +17,10 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -73,7 +78,53 @@ std::shared_ptr<ServerCatalog> &catalogSlot()
 
 QAtomicInt connectionSerial;
 
+// Sessions of every connection of this copy of the layer: an identity is never reused.
+std::atomic<quint64> sessionSerial{0};
+
+// A database file as the system knows it: the same path may come to name another file.
+struct FileIdentity
+{
+    QByteArray path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+bool identify(const QByteArray &path, FileIdentity &identity)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.constData(), &info) != 0)
+        return false;
+    identity.path = path;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    return true;
+}
+
+// The files the embedded session has open: the main database and the attached ones.
+// Read through the library, not by a statement: the plant's session refuses pragmas
+// until its role is enabled.
+std::vector<FileIdentity> sessionFiles(sqlite3 *handle)
+{
+    std::vector<FileIdentity> files;
+    for (int i = 0; const char *name = sqlite3_db_name(handle, i); ++i) {
+        const char *file = sqlite3_db_filename(handle, name);
+        FileIdentity identity;
+        if (file && *file && identify(QByteArray(file), identity))
+            files.push_back(identity);
+    }
+    return files;
+}
+
 } // namespace
+
+QString sessionLostMessage(const QString &reading)
+{
+    return QStringLiteral("A sessão com o banco de dados foi perdida durante a leitura %1; "
+                          "gere-o novamente.")
+        .arg(reading);
+}
 
 void setServerCatalog(std::shared_ptr<ServerCatalog> catalog)
 {
@@ -109,8 +160,16 @@ struct Connection::Private
     std::shared_ptr<void> sessionData;
     StatementCache statements;
     std::unique_ptr<OracleAdapter> adapter;
-    bool lost = false;     ///< closed because the server connection was lost, not by the caller
-    bool planOnce = false; ///< the session plans statements once, for any values
+    bool lost = false; ///< closed because the server connection was lost, not by the caller
+    /// The session plans statements once, for any values (1), at each run (0), or it is
+    /// not known (-1: a snapshot's transaction may have undone a change).
+    int planOnce = 0;
+    quint64 session = 0;             ///< identity of the open session, 0 when closed
+    std::vector<FileIdentity> files; ///< embedded: the files the session opened
+    quint64 pinned = 0;              ///< the session a SessionPin holds the connection to
+    QString pinnedReading;           ///< what the pin's holder reads, for its message
+    bool snapshot = false;           ///< a snapshot's transaction is open
+    quint64 snapshotSession = 0;     ///< the session it was begun in
 };
 
 Connection::Connection(const QString &connectionName, QObject *parent)
@@ -286,6 +345,7 @@ void Connection::open()
     }
     d->qtName = qtName;
     d->adapter.reset();
+    d->session = ++sessionSerial;
 
     if (isEmbedded()) {
         const QVariant v = database().driver()->handle();
@@ -305,6 +365,7 @@ void Connection::open()
             d->server = embeddedServer();
             if (d->server)
                 d->server->openSession(*this, d->handle);
+            d->files = sessionFiles(d->handle);
             // Last, so that a session set-up that sets its own wait gives way to this one.
             sqlite3_busy_timeout(d->handle, busyTimeoutMs(d->params));
         } catch (...) {
@@ -328,6 +389,30 @@ void Connection::open()
     }
     if (afterConnect)
         afterConnect(*this);
+    // The session's set-up may attach files of its own.
+    if (d->handle)
+        d->files = sessionFiles(d->handle);
+}
+
+SessionPin::SessionPin(Connection &connection, quint64 session, const QString &reading)
+    : m_connection(connection), m_session(session), m_reading(reading),
+      m_outerSession(connection.d->pinned), m_outerReading(connection.d->pinnedReading)
+{
+    check();
+    connection.d->pinned = session;
+    connection.d->pinnedReading = reading;
+}
+
+SessionPin::~SessionPin()
+{
+    m_connection.d->pinned = m_outerSession;
+    m_connection.d->pinnedReading = m_outerReading;
+}
+
+void SessionPin::check() const
+{
+    if (m_session == 0 || m_connection.session() != m_session)
+        throw DatabaseError(m_connection.otherSessionMessage(m_reading));
 }
 
 void Connection::markLost()
@@ -336,8 +421,57 @@ void Connection::markLost()
         d->lost = true;
 }
 
+QString Connection::replacedFile() const
+{
+    for (const FileIdentity &file : d->files) {
+        FileIdentity now;
+        if (!identify(file.path, now) || now.device != file.device || now.inode != file.inode)
+            return QFile::decodeName(file.path);
+    }
+    return {};
+}
+
+quint64 Connection::session() const
+{
+    if (!connected() || d->lost)
+        return 0;
+    if (isEmbedded() && !replacedFile().isEmpty())
+        return 0;
+    return d->session;
+}
+
+QString Connection::otherSessionMessage(const QString &reading) const
+{
+    if (isEmbedded() && connected()) {
+        if (const QString file = replacedFile(); !file.isEmpty())
+            return QStringLiteral("O arquivo do banco de dados \"%1\" foi substituído durante "
+                                  "a leitura %2; gere-o novamente.")
+                .arg(QDir::toNativeSeparators(file), reading);
+    }
+    return sessionLostMessage(reading);
+}
+
+quint64 Connection::readySession()
+{
+    reconnectIfLost();
+    if (!connected())
+        throw DatabaseError(QStringLiteral("The connection is not open"));
+    return d->session;
+}
+
 void Connection::reconnectIfLost()
 {
+    // A file that another took the place of is read no more: the handle would go on
+    // reading the old one, which nobody writes any longer.
+    if (connected() && !d->lost && isEmbedded() && !replacedFile().isEmpty()) {
+        if (d->pinned != 0)
+            throw DatabaseError(otherSessionMessage(d->pinnedReading));
+        d->lost = true;
+    }
+    // Work that keeps its state in its session (the lists it wrote, its snapshot) must
+    // not go on in a new one, which has neither.
+    if (d->pinned != 0 && session() != d->pinned)
+        throw DatabaseError(otherSessionMessage(d->pinnedReading));
     // Only a statement that failed for it marks the connection lost: one found dead
     // before a statement could run would be replaced without the session's state (its
     // list rows among it), and a report under way would go on reading wrong rows.
@@ -364,7 +498,7 @@ void Connection::reconnectIfLost()
 
 QString Connection::planModeChange(bool once) const
 {
-    if (!isPostgres() || d->planOnce == once)
+    if (!isPostgres() || d->planOnce == int(once))
         return {};
     // RESET goes back to the database's own setting.
     return once ? QStringLiteral("SET plan_cache_mode = force_generic_plan")
@@ -373,13 +507,92 @@ QString Connection::planModeChange(bool once) const
 
 void Connection::planModeChanged(bool once)
 {
-    d->planOnce = once;
+    d->planOnce = int(once);
+}
+
+bool Connection::hasSnapshots() const
+{
+    return isPostgres() || d->backend == QLatin1String("QOCI");
+}
+
+bool Connection::inSnapshot() const
+{
+    return d->snapshot && session() == d->snapshotSession;
+}
+
+bool Connection::beginSnapshot()
+{
+    if (!hasSnapshots() || inSnapshot())
+        return false;
+    const quint64 current = readySession();
+    QSqlDatabase db = database();
+    QString statement;
+    bool ok = true;
+    QSqlError error;
+    if (isPostgres()) {
+        // Read only still lets the session write its temporary tables: the anomaly tally
+        // goes into the list-filter table inside the snapshot.
+        statement = QStringLiteral("START TRANSACTION READ ONLY, ISOLATION LEVEL REPEATABLE READ");
+        QSqlQuery start(db);
+        ok = start.exec(statement);
+        error = start.lastError();
+    } else {
+        // Oracle's read-only transaction refuses any insert, even into the session's
+        // temporary table; a serializable one sees the database as at its start as well.
+        statement = QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+        ok = db.transaction();
+        error = db.lastError();
+        if (ok) {
+            QSqlQuery start(db);
+            ok = start.exec(statement);
+            if (!ok) {
+                error = start.lastError();
+                db.rollback();
+            }
+        }
+    }
+    if (!ok) {
+        const QString message = databaseMessage(error);
+        if (isPostgres() && postgres::connectionFailure(message, error.nativeErrorCode()))
+            markLost();
+        throw DatabaseError(message, statement);
+    }
+    d->snapshot = true;
+    d->snapshotSession = current;
+    return true;
+}
+
+void Connection::endSnapshot()
+{
+    if (!d->snapshot)
+        return;
+    const bool ours = inSnapshot();
+    d->snapshot = false;
+    if (!ours)
+        return; // the transaction ended with its session
+    // A statement of the snapshot that failed aborted it: COMMIT then rolls back, and
+    // with it any plan mode set inside.
+    d->planOnce = -1;
+    QSqlDatabase db = database();
+    if (isPostgres()) {
+        QSqlQuery commit(db);
+        if (!commit.exec(QStringLiteral("COMMIT"))) {
+            const QSqlError error = commit.lastError();
+            if (postgres::connectionFailure(databaseMessage(error), error.nativeErrorCode()))
+                markLost();
+        }
+    } else if (!db.commit()) {
+        db.rollback();
+    }
 }
 
 void Connection::close()
 {
     d->lost = false;
-    d->planOnce = false;
+    d->planOnce = 0;
+    d->session = 0;
+    d->files.clear();
+    d->snapshot = false;
     if (!connected())
         return;
     if (d->server && d->handle) {

@@ -142,16 +142,74 @@ public:
     QString planModeChange(bool once) const;
     /// The change above ran.
     void planModeChanged(bool once);
-    /// A server connection that was lost (server restarted, network cut) is opened
-    /// again, with the after-connect hook, before the next statement runs.
+    /// A server connection that was lost (server restarted, network cut), or an embedded
+    /// database whose file was replaced, is opened again, with the after-connect hook,
+    /// before the next statement runs; not while a SessionPin holds the connection to a
+    /// session: then the statement fails with sessionLostMessage().
     void reconnectIfLost();
     /// A statement failed because the server connection is gone.
     void markLost();
 
+    /// The identity of the session now open: a number no earlier session of this process
+    /// had. 0 when the connection is closed, was found lost, or (embedded) a database file
+    /// of the session is no longer the one it opened.
+    quint64 session() const;
+    /// The session the next statement runs in: a lost one is replaced first (as before a
+    /// statement). Throws DatabaseError when no session can be had.
+    quint64 readySession();
+
+    /// Whether the target can hold a consistent read-only view for a report (PostgreSQL
+    /// and Oracle servers).
+    bool hasSnapshots() const;
+    /// Starts a read-only transaction whose statements all see the database as at its
+    /// first statement. Statements that write only the session's own list-filter table
+    /// still may. Does nothing where hasSnapshots() is false or one is open. Whether it
+    /// began one, which its caller then ends.
+    bool beginSnapshot();
+    /// Ends the snapshot begun on this session (its writes to the session's table are
+    /// kept); nothing when none is open or its session is gone.
+    void endSnapshot();
+    bool inSnapshot() const;
+
 private:
+    friend class SessionPin;
+    /// Embedded: a file the session opened that its path no longer names, or empty.
+    QString replacedFile() const;
+    /// Why a statement may not run in the session now open for a pin's holder.
+    QString otherSessionMessage(const QString &reading) const;
+
     struct Private;
     std::unique_ptr<Private> d;
     int m_minimumRoleRounds = 100'000;
+};
+
+/// The message of a statement refused because the session it needs was lost: `reading`
+/// names what was being read ("do relatório", "do painel").
+QString sessionLostMessage(const QString &reading);
+
+/// Holds a connection to one session while alive: work that keeps state in its session
+/// (the filter lists in the session's table, a snapshot) and must not go on in another.
+/// Every statement run meanwhile either runs in that session or fails with
+/// sessionLostMessage(reading); a lost session is not replaced. Pins nest.
+class SessionPin
+{
+public:
+    /// Throws DatabaseError(sessionLostMessage(reading)) when the connection's session is
+    /// no longer `session`.
+    SessionPin(Connection &connection, quint64 session, const QString &reading);
+    ~SessionPin();
+    SessionPin(const SessionPin &) = delete;
+    SessionPin &operator=(const SessionPin &) = delete;
+
+    /// Throws as the constructor does when the session is no longer the pinned one.
+    void check() const;
+
+private:
+    Connection &m_connection;
+    quint64 m_session;
+    QString m_reading;
+    quint64 m_outerSession;
+    QString m_outerReading;
 };
 
 } // namespace db

@@ -33,6 +33,10 @@ bool PrinterDevice::execDialog(QWidget *parent)
 
 int PrinterDevice::print()
 {
+    // Pages go to the printer as they are made: what could stop them half way is
+    // settled before the first.
+    if (m_report.beforeOutput)
+        m_report.beforeOutput();
     int from = 0;
     int to = 0;
     if (m_printer.printRange() == QPrinter::PageRange) {

@@ -56,6 +56,9 @@ public:
 
     /// Runs once at the start of every generation, before the first band.
     std::function<void()> beforePrint;
+    /// Runs before the report goes to a printer or into a file, before any page is made
+    /// for it: throws to refuse the output (a report whose data could not all be read).
+    std::function<void()> beforeOutput;
 
 private:
     QString m_name;

@@ -234,6 +234,9 @@ void Viewer::print()
 {
     if (!m_report)
         return;
+    // A report that cannot be output is refused before the user fills the dialog.
+    if (m_report->beforeOutput)
+        m_report->beforeOutput();
     m_idle.stop();
     PrinterDevice device(*m_report);
     std::exception_ptr failure;

@@ -75,9 +75,10 @@ public slots:
     void setZoomSetting(engine::ZoomSetting setting);
     void setZoomPercentage(int percent); ///< also selects ZoomSetting::Percentage
     /// Prints through the platform's print dialog (page range, copies, print to file
-    /// with the report's defaults). Generates the report again for the printer. A print
-    /// that fails or produces no page throws (ReportError, or the generation error)
-    /// after the view shows its page again.
+    /// with the report's defaults). Generates the report again for the printer. A report
+    /// whose Report::beforeOutput throws is refused before the dialog. A print that fails
+    /// or produces no page throws (ReportError, or the generation error) after the view
+    /// shows its page again.
     void print();
 
 signals:

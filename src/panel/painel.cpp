@@ -1,6 +1,7 @@
 #include "panel/painel.h"
 
 #include "data/modulesettings.h"
+#include "db/connection.h"
 #include "db/query.h"
 #include "panel/decimais.h"
 #include "panel/painelqueries.h"
@@ -286,6 +287,9 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
             QStringLiteral("Nenhuma linha de produção disponível para o usuário. Verifique o "
                            "cadastro das linhas e as permissões de empresa."));
 
+    // The lists live in the session's own table: the panel is read in the session they
+    // were written in, or not at all.
+    const db::SessionPin sessao(connection, connection.readySession(), QStringLiteral("do painel"));
     reports::writeClausulaIn(connection, sql::ChaveLinhaPainel, ids);
     reports::writeClausulaIn(connection, sql::ChaveCamaraPainel, camara.values);
     reports::writeClausulaIn(connection, sql::ChaveProcedenciaPainel, procedencia.values);

@@ -136,6 +136,12 @@ R10Layout::R10Layout(const R10Modelo &modelo, const R10Filtros &filtros)
     buildSummary();
 
     ppRelatorio.beforePrint = [this] { ppRelatorioBeforePrint(); };
+    // A printed or filed report is the whole model: read to its end first, in the
+    // report's session, or refused.
+    ppRelatorio.beforeOutput = [this] {
+        if (leitor)
+            leitor->concluir();
+    };
     ppRelatorio.band(engine::BandKind::PageHeader)->beforePrint = [this] {
         ppHeaderBand1BeforePrint();
     };

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace reports {
@@ -60,25 +61,48 @@ struct R10Modelo
 /// the openings up to one; concluir() the rest, the counts of every opening, the
 /// anomaly tally and the legend. The first page of a large day so waits for one
 /// opening, not for the day. The filter lists must already be in the list-filter
-/// table and stay there until the model is concluded. Database errors propagate; the
-/// opening that failed is read again by the next call.
+/// table of the session given to iniciar() and stay there until the model is concluded.
+///
+/// Every read runs in that session or not at all: the lists and the snapshot are the
+/// session's, and a new session (the server restarted, the connection cut, the plant
+/// file replaced) has neither. Where the server keeps snapshots, the whole model is
+/// read in one, from the first statement to concluir() or encerrar(). Database errors
+/// propagate; after one the model stays incomplete for good: every later call throws
+/// a DatabaseError telling to generate the report again.
 class R10LeitorModelo
 {
 public:
     R10LeitorModelo(R10Data &data, R10Modelo &modelo);
+    ~R10LeitorModelo();
+    R10LeitorModelo(const R10LeitorModelo &) = delete;
+    R10LeitorModelo &operator=(const R10LeitorModelo &) = delete;
 
-    void iniciar(const R10Filtros &filtros);
+    /// `sessao` is the session (db::Connection::session()) the lists were written in.
+    void iniciar(const R10Filtros &filtros, quint64 sessao);
     /// Reads the half carcasses of every opening up to `abertura` (0-based).
     void lerAte(int abertura);
     void concluir();
+    /// No more is read: the snapshot ends; a model not read to its end stays incomplete
+    /// (the reads it still needs fail).
+    void encerrar();
     bool concluido() const { return m_concluido; }
+    /// A read failed: the model is incomplete for good.
+    bool falhou() const { return !m_falha.isEmpty(); }
 
 private:
+    /// Runs one step of the reading in the report's session; a failure ends the reading.
+    void ler(const std::function<void()> &passo);
+    void lerAteSemVerificar(int abertura);
+    void encerrarSnapshot();
+
     R10Data &m_data;
     R10Modelo &m_modelo;
     const R10Filtros *m_filtros = nullptr;
     int m_lidas = 0; ///< openings whose half carcasses are in the model
     bool m_concluido = true;
+    quint64 m_sessao = 0;    ///< the session the reading started in
+    bool m_snapshot = false; ///< this reading began the connection's snapshot
+    QString m_falha;         ///< why the reading stopped for good; empty while it goes on
     QMap<QString, double> m_totais;
 };
 

@@ -1,6 +1,7 @@
 #include "reports/r10run.h"
 
 #include "data/globalroutines.h"
+#include "db/connection.h"
 #include "reports/filterlist.h"
 #include "reports/r10error.h"
 #include "reports/r10queries.h"
@@ -50,7 +51,12 @@ void R10Run::start(const R10Selection &selection)
         FilterList::fromLines(selection.habilitacoes, FilterList::Kind::Text);
     const FilterList idade = FilterList::fromLines(selection.idades, FilterList::Kind::Integer);
 
+    // The lists live in the session's own table: the model is read in the session they
+    // were written in, or not at all.
+    m_leitor.encerrar();
     db::Connection &connection = m_data.connection();
+    const quint64 sessao = connection.readySession();
+    const db::SessionPin pin(connection, sessao, QStringLiteral("do relatório"));
     writeClausulaIn(connection, ChaveCamara, camara.values);
     writeClausulaIn(connection, ChaveLote, lote.values);
     writeClausulaIn(connection, ChaveProcedencia, procedencia.values);
@@ -69,7 +75,7 @@ void R10Run::start(const R10Selection &selection)
     m_filtros.situacao = selection.situacao;
     m_filtros.ImprimiDataEmissao = selection.imprimeDataEmissao;
 
-    m_leitor.iniciar(m_filtros);
+    m_leitor.iniciar(m_filtros, sessao);
     if (m_modelo.aberturas.empty()) {
         throw R10Error(
             ErrorKind::NoData,

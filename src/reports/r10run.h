@@ -36,9 +36,13 @@ public:
     /// The one way from a selection to a report: checks the line and the date, validates
     /// every list before any is written, writes the lists into the list-filter table and
     /// reads the chamber openings and the first opening's half carcasses, all on this
-    /// run's connection. Throws with the message for the user when a value is
+    /// run's connection and in one session of it, which every later read of the model
+    /// must find still open. Throws with the message for the user when a value is
     /// wrong or there is nothing to report; database errors propagate.
     void start(const R10Selection &selection);
+    /// Nothing more is read of the last start's model (its preview closed): the
+    /// server's snapshot ends now, not when the run goes.
+    void encerrarLeitura() { m_leitor.encerrar(); }
 
     R10Data &data() { return m_data; }
     /// The whole model of the last start: reads what the pages have not read yet.

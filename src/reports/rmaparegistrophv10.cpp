@@ -505,4 +505,8 @@ void TF_RMapaRegistroPHV10::B_VisualizaClick(QObject *Sender)
     IniciarRelatorio();
     auto preview = std::make_unique<forms::TCF_Preview7>(this);
     preview->Execute(ppRelatorio());
+    // A preview closed before its last page leaves the rest unread: the server's
+    // snapshot is not held for a window that shows nothing of it.
+    if (m_run)
+        m_run->encerrarLeitura();
 }

@@ -132,3 +132,53 @@ TEST(Connection, ASessionTheServerRefusesIsClosed)
     EXPECT_FALSE(connection.connected());
     EXPECT_FALSE(afterConnectRan);
 }
+
+// A session is one opening of the connection. A file of it that another file replaced
+// under the same name ends it: a statement of its own goes on in a new session on the new
+// file; a reading pinned to the old session (a report's) refuses, naming the file, and
+// so does one whose session closed under it.
+TEST(Connection, AReplacedFileEndsTheSessionAndAPinnedReadingGoesOnInNoOther)
+{
+    dbtest::PlantFixture plant;
+    db::Connection &connection = plant.connection;
+    const QString rows = QStringLiteral("SELECT COUNT(*) FROM KORVA_PEC.LOTE");
+    const quint64 first = connection.session();
+    ASSERT_NE(first, 0u);
+    connection.close();
+    EXPECT_EQ(connection.session(), 0u);
+    connection.open();
+    const quint64 second = connection.session();
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, first);
+
+    const QString copy = plant.pecPath + QStringLiteral(".novo");
+    ASSERT_TRUE(QFile::copy(plant.pecPath, copy));
+    dbtest::createDatabase(copy, QStringLiteral("INSERT INTO LOTE VALUES (3, 9, NULL);"));
+    ASSERT_TRUE(QFile::remove(plant.pecPath));
+    ASSERT_TRUE(QFile::rename(copy, plant.pecPath));
+    EXPECT_EQ(connection.session(), 0u);
+    try {
+        const db::SessionPin pin(connection, second, QStringLiteral("do teste"));
+        ADD_FAILURE() << "pinned to a session whose file was replaced";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("O arquivo do banco de dados \"%1\" foi substituído durante a "
+                                 "leitura do teste; gere-o novamente.")
+                      .arg(plant.pecPath));
+    }
+    EXPECT_EQ(dbtest::select(connection, rows), QStringList{QStringLiteral("3")});
+    const quint64 third = connection.session();
+    EXPECT_NE(third, 0u);
+    EXPECT_NE(third, second);
+
+    const db::SessionPin pin(connection, third, QStringLiteral("do teste"));
+    EXPECT_EQ(dbtest::select(connection, rows), QStringList{QStringLiteral("3")});
+    connection.close();
+    try {
+        dbtest::select(connection, rows);
+        ADD_FAILURE() << "a pinned reading went on in a new session";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_EQ(e.message(), db::sessionLostMessage(QStringLiteral("do teste")));
+    }
+    EXPECT_FALSE(connection.connected());
+}

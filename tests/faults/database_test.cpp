@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
@@ -24,7 +25,7 @@ namespace {
 
 using faults::FaultPlant;
 
-enum class Fault { StoredProgram, Locked, FileOverwritten, FileTruncated };
+enum class Fault { StoredProgram, Locked, FileOverwritten, FileTruncated, FileReplaced };
 
 struct FaultCase
 {
@@ -39,6 +40,9 @@ const FaultCase kFaults[] = {
     {"the schema file is overwritten while the report runs", Fault::FileOverwritten,
      "not a database"},
     {"the schema file is emptied while the report runs", Fault::FileTruncated, "no such table"},
+    // The session would go on reading the old file, which nobody writes any more.
+    {"the schema file is replaced by another while the report runs", Fault::FileReplaced,
+     "gere-o novamente"},
 };
 
 /// Starts a fault at the right moment for a report already running: the stored program
@@ -55,6 +59,9 @@ std::unique_ptr<faults::WriterLock> inject(FaultPlant &plant, Fault fault)
         break;
     case Fault::FileTruncated:
         plant.atFaultCarcass([file = plant.pecFile()] { QFile::resize(file, 0); });
+        break;
+    case Fault::FileReplaced:
+        plant.atFaultCarcass([file = plant.pecFile()] { faults::replaceByACopy(file); });
         break;
     case Fault::Locked:
         return std::make_unique<faults::WriterLock>(plant.pecFile());
@@ -161,7 +168,8 @@ TEST(DatabaseFaults, APreviewWhoseDatabaseFailsLaterShowsTheDatabasesMessage)
     // The pages read each opening as they reach it: a database that fails after the
     // start stops the paging at the opening it could not read, with the database's own
     // message (again each time the user asks for a page beyond it), and the pages
-    // already made stay in the preview.
+    // already made stay in the preview. The report is then incomplete for good: its
+    // print is refused before the print dialog, even once the database answers again.
     for (const bool background : {false, true}) {
         for (const FaultCase &c : kFaults) {
             SCOPED_TRACE(std::string(c.name) +
@@ -174,13 +182,20 @@ TEST(DatabaseFaults, APreviewWhoseDatabaseFailsLaterShowsTheDatabasesMessage)
                 faults::overwriteInPlace(plant.pecFile());
             else if (c.fault == Fault::FileTruncated)
                 QFile::resize(plant.pecFile(), 0);
+            else if (c.fault == Fault::FileReplaced)
+                faults::replaceByACopy(plant.pecFile());
             const auto seen =
                 runPreview(run.report(), background, [&](forms::TCF_Preview7 &preview) {
                     QTest::keyClick(preview.NumEdit1, Qt::Key_End, Qt::ControlModifier);
                     QTest::keyClick(preview.NumEdit1, Qt::Key_Home, Qt::ControlModifier);
                     EXPECT_EQ(preview.ppViewer1->absolutePageNo(), 1) << "page 1 stays";
+                    lock.reset();
+                    plant.raiseOnCarcass(false);
+                    QTest::mouseClick(preview.B_Imprime, Qt::LeftButton);
                 });
-            ASSERT_FALSE(seen.empty()) << "the failure is shown";
+            ASSERT_GE(seen.size(), 2u) << "the failure and the refused print are shown";
+            EXPECT_TRUE(seen.back().text.contains(QLatin1String("gere-o novamente")))
+                << seen.back().text.toStdString();
             for (const Seen &message : seen) {
                 EXPECT_TRUE(message.text.contains(QString::fromUtf8(c.message)))
                     << message.text.toStdString();

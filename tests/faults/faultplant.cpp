@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace faults {
 
 namespace {
@@ -201,6 +203,14 @@ void overwriteInPlace(const QString &file)
     f.seek(0);
     f.write(QByteArray(size, 'x'));
     f.close();
+}
+
+void replaceByACopy(const QString &file)
+{
+    const QString copy = file + QStringLiteral(".copia");
+    ASSERT_TRUE(QFile::copy(file, copy));
+    ASSERT_EQ(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()),
+              0);
 }
 
 QByteArray fileBytes(const QString &path)

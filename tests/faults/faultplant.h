@@ -68,6 +68,10 @@ private:
 /// file over it would.
 void overwriteInPlace(const QString &file);
 
+/// Puts a copy of a file in its place (a new file under the same name), as a restore
+/// that writes a new file and renames it over the old one would.
+void replaceByACopy(const QString &file);
+
 QByteArray fileBytes(const QString &path);
 /// The names in a folder, hidden ones too (a leftover temporary file shows here).
 QStringList folderEntries(const QString &folder);

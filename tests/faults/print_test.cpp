@@ -5,13 +5,11 @@
 #include "forms/preview7.h"
 #include "reports/r10run.h"
 #include "tests/common/modal.h"
+#include "tests/common/printdialog.h"
 
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -28,25 +26,6 @@ struct PrintCase
     int to;
     const char *message;
 };
-
-/// Fills the platform print dialog as a user would: print to file, the file name, the
-/// page range, then OK.
-void fillPrintDialog(QPrintDialog *dialog, const PrintCase &c)
-{
-    auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
-    ASSERT_NE(fileName, nullptr) << "print to file is offered";
-    fileName->setText(c.file);
-    if (c.from > 0) {
-        auto *range = dialog->findChild<QRadioButton *>(QStringLiteral("printRange"));
-        auto *from = dialog->findChild<QSpinBox *>(QStringLiteral("from"));
-        auto *to = dialog->findChild<QSpinBox *>(QStringLiteral("to"));
-        ASSERT_TRUE(range && from && to);
-        range->setChecked(true);
-        to->setValue(c.to);
-        from->setValue(c.from);
-    }
-    dialog->accept();
-}
 
 TEST(PrintFromThePreview, APrintThatProducesNothingSaysSo)
 {
@@ -67,7 +46,7 @@ TEST(PrintFromThePreview, APrintThatProducesNothingSaysSo)
         bool driven = false;
         r10test::ModalWatch watch([&](QWidget *modal) {
             if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) {
-                fillPrintDialog(dialog, c);
+                r10test::printToFile(dialog, c.file, c.from, c.to);
                 return false;
             }
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {

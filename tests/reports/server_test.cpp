@@ -6,6 +6,8 @@
 #include "db/connection.h"
 #include "db/errors.h"
 #include "db/query.h"
+#include "engine/viewer.h"
+#include "forms/numedit.h"
 #include "forms/preview7.h"
 #include "hostdb/demogenerator.h"
 #include "hostdb/embeddedserver.h"
@@ -14,13 +16,18 @@
 #include "module/r10report.h"
 #include "reports/nullabledateedit.h"
 #include "reports/r10data.h"
+#include "reports/r10pdfrun.h"
 #include "reports/r10queries.h"
+#include "reports/r10run.h"
 #include "reports/rmaparegistrophv10.h"
 #include "tests/common/modal.h"
+#include "tests/common/printdialog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -344,6 +351,36 @@ public:
         return holding.get();
     }
 
+    /// Ends every other session on the plant's database, as an administrator's
+    /// pg_terminate_backend does, and waits (at most ten seconds) until they are gone.
+    /// How many it ended; -1 when the administrator could not connect.
+    int terminateSessions()
+    {
+        const QByteArray admin = m_admin.toUtf8() + " connect_timeout=10";
+        PGconn *c = PQconnectdb(admin.constData());
+        const auto number = [c](const char *sql) {
+            PGresult *r = PQexec(c, sql);
+            const int n = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                              ? std::atoi(PQgetvalue(r, 0, 0))
+                              : -1;
+            PQclear(r);
+            return n;
+        };
+        int ended = -1;
+        if (PQstatus(c) == CONNECTION_OK) {
+            const char *const others = " FROM pg_stat_activity WHERE datname = current_database() "
+                                       "AND pid <> pg_backend_pid() AND backend_type = 'client "
+                                       "backend'";
+            ended = number(QByteArray("SELECT COUNT(*) FILTER (WHERE pg_terminate_backend(pid))") +
+                           others);
+            const QByteArray left = QByteArray("SELECT COUNT(*)") + others;
+            for (int i = 0; i < 200 && number(left.constData()) > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        PQfinish(c);
+        return ended;
+    }
+
     /// Whether the server was stopped while a report waited (waits for the watcher).
     bool stoppedWhileAReportWaited()
     {
@@ -371,6 +408,36 @@ private:
     QString m_admin;
     std::thread m_watcher;
     std::atomic<bool> m_stoppedWhileWaiting{false};
+};
+
+/// The module's data module connected to a plant as DBSyncXE connects it (role,
+/// language, company 1); the module's global while the object lives.
+class ConnectedLibrary
+{
+public:
+    ConnectedLibrary(const QString &driver, const QString &database)
+    {
+        data::ModuleSettings settings;
+        settings.rolePassword = kRolePassword;
+        settings.roleMinRounds = 1000; // the test plant's rounds
+        settings.driver = driver;
+        m_library = std::make_unique<TGlobal_Library>(settings);
+        Global_Library = m_library.get();
+        db::ParameterList &params = connection().params();
+        params.setValue(QStringLiteral("Database"), database);
+        params.setValue(QStringLiteral("User_Name"), kUser);
+        params.setValue(QStringLiteral("Password"), kPassword);
+        params.setValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+        connection().open();
+    }
+    ~ConnectedLibrary() { Global_Library = nullptr; }
+    ConnectedLibrary(const ConnectedLibrary &) = delete;
+    ConnectedLibrary &operator=(const ConnectedLibrary &) = delete;
+
+    db::Connection &connection() { return *m_library->DBXConnection; }
+
+private:
+    std::unique_ptr<TGlobal_Library> m_library;
 };
 
 /// What a stopped server says, as PostgreSQL says it: its fast shutdown ends the session.
@@ -455,24 +522,9 @@ TEST_F(ServerPlantTest, ServerStoppedDuringAWindowsReportGivesAWarningAndTheWind
     OwnServer server;
     const QString database = server.startWith(m_path);
     ASSERT_FALSE(database.isEmpty());
-    data::ModuleSettings settings;
-    settings.rolePassword = kRolePassword;
-    settings.roleMinRounds = 1000; // the test plant's rounds
-    settings.driver = m_target.driver;
-    TGlobal_Library library(settings);
-    Global_Library = &library;
-    struct Release
-    {
-        ~Release() { Global_Library = nullptr; }
-    } release;
-    db::ParameterList &params = library.DBXConnection->params();
-    params.setValue(QStringLiteral("Database"), database);
-    params.setValue(QStringLiteral("User_Name"), kUser);
-    params.setValue(QStringLiteral("Password"), kPassword);
-    params.setValue(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
-    library.DBXConnection->open();
+    ConnectedLibrary library(m_target.driver, database);
 
-    F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report(*library.DBXConnection);
+    F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report(library.connection());
     std::unique_ptr<TF_PesquisaGlobal7Report> picker(F_PesquisaGlobal7Report);
     auto form = std::make_unique<TF_RMapaRegistroPHV10>();
     form->show();
@@ -522,7 +574,155 @@ TEST_F(ServerPlantTest, ServerStoppedDuringAWindowsReportGivesAWarningAndTheWind
     messages.clear();
     EXPECT_EQ(visualiza(messages), pages);
     EXPECT_EQ(messages, QStringList());
-    EXPECT_TRUE(library.DBXConnection->connected());
+    EXPECT_TRUE(library.connection().connected());
+}
+
+namespace {
+
+/// What a report printed into a PDF file says of itself: its pages, the sum of its
+/// counts by status (the half carcasses) and whether it has a legend of reasons.
+struct Printed
+{
+    int pages = 0;
+    QString halfCarcasses;
+    bool legend = false;
+    bool operator==(const Printed &) const = default;
+};
+
+void PrintTo(const Printed &p, std::ostream *os)
+{
+    *os << p.pages << " pages, " << p.halfCarcasses.toStdString() << " half carcasses, "
+        << (p.legend ? "a legend" : "no legend");
+}
+
+Printed printed(const QString &pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    static const QRegularExpression total(QStringLiteral(R"((?m)^\s*Total\s+(\d+)\b)"));
+    return {int(out.count(u'\f')), total.match(out).captured(1),
+            out.contains(QStringLiteral("Motivo Desclassificações"))};
+}
+
+} // namespace
+
+TEST_F(ServerPlantTest, ASessionEndedBetweenPagesIsNeverPrintedShorter)
+{
+    OwnServer server;
+    const QString database = server.startWith(m_path);
+    ASSERT_FALSE(database.isEmpty());
+    ConnectedLibrary library(m_target.driver, database);
+    db::Connection &connection = library.connection();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+
+    // One habilitation: a report read without its list would print other rows or none.
+    reports::R10PdfRequest request;
+    request.fileName = out.filePath(QStringLiteral("inteiro.pdf"));
+    request.linha = 1;
+    request.data = kDay.toString(QStringLiteral("dd/MM/yyyy"));
+    request.habilitacoes = QStringList{QStringLiteral("MI")};
+    const int pages = writeR10Pdf(connection, request);
+    ASSERT_GE(pages, 3) << "several pages, so that one can be reached after the first";
+    const Printed whole = printed(request.fileName);
+    ASSERT_EQ(whole.pages, pages);
+    ASSERT_FALSE(whole.halfCarcasses.isEmpty());
+    ASSERT_TRUE(whole.legend);
+
+    R10Run run(connection);
+    run.start(selectionFromRequest(run.data(), request));
+    forms::TCF_Preview7 preview;
+    preview.ppViewer1->setBackgroundGeneration(false);
+    const QString file = out.filePath(QStringLiteral("impresso.pdf"));
+    QStringList warnings;
+    int printDialogs = 0;
+    int ended = 0;
+    bool driven = false;
+    r10test::ModalWatch watch([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) {
+            ++printDialogs;
+            r10test::printToFile(dialog, file);
+            return false;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            warnings << box->text();
+            box->button(QMessageBox::Ok)->click();
+            return false;
+        }
+        if (modal != &preview || driven)
+            return false;
+        driven = true;
+        EXPECT_EQ(preview.ppViewer1->absolutePageNo(), 1);
+        // Page 1 is up; the session ends before any later page is read.
+        ended = server.terminateSessions();
+        QTest::keyClick(preview.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+        QTest::mouseClick(preview.B_Imprime, Qt::LeftButton);
+        EXPECT_TRUE(preview.isVisible());
+        preview.close();
+        return true;
+    });
+    preview.Execute(run.report());
+    ASSERT_TRUE(driven);
+    EXPECT_GE(ended, 1);
+
+    // Paging stops at the server's message; the print is refused before its dialog, and
+    // nothing is written.
+    EXPECT_EQ(warnings.size(), 2) << warnings.join(u'|').toStdString();
+    warnings.resize(2);
+    EXPECT_TRUE(isTheServersStopMessage(warnings[0])) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[1].contains(QLatin1String("gere-o novamente")))
+        << warnings[1].toStdString();
+    EXPECT_EQ(printDialogs, 0);
+    EXPECT_FALSE(QFileInfo::exists(file)) << "a report read partly in another session was printed: "
+                                          << ::testing::PrintToString(printed(file))
+                                          << " instead of " << ::testing::PrintToString(whole);
+    // Nor is the rest read later in the new session, which has no lists.
+    try {
+        const R10Modelo &modelo = run.modelo();
+        ADD_FAILURE() << "the report was completed in another session: " << modelo.meiasCarcacas()
+                      << " half carcasses";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("gere-o novamente")))
+            << e.message().toStdString();
+    }
+
+    // The batch export, a new report on the same connection, is the whole report again.
+    request.fileName = out.filePath(QStringLiteral("depois.pdf"));
+    EXPECT_EQ(writeR10Pdf(connection, request), pages);
+    EXPECT_EQ(printed(request.fileName), whole);
+}
+
+TEST_F(ServerPlantTest, AReportReadsTheDayAsItWasAtItsStartWhileThePlantWrites)
+{
+    ConnectedLibrary library(m_target.driver, m_target.database);
+    reports::R10PdfRequest request;
+    request.linha = 1;
+    request.data = kDay.toString(QStringLiteral("dd/MM/yyyy"));
+    const auto wholeDay = [&] {
+        R10Run run(library.connection());
+        run.start(selectionFromRequest(run.data(), request));
+        return run.modelo().meiasCarcacas();
+    };
+    const int before = wholeDay();
+
+    // The first page is read; the plant then takes the half carcasses of the last opening
+    // off the day, and the report reads on.
+    R10Run run(library.connection());
+    run.start(selectionFromRequest(run.data(), request));
+    const int last = int(run.modeloLido().aberturas.size()) - 1;
+    ASSERT_GE(last, 1);
+    const QString opening = run.modeloLido()
+                                .valorAbertura(last, QStringLiteral("ID_HISTORICO_ABERTURA_CAMARA"))
+                                .toString();
+    testbackend::execAsAdministrator(
+        m_path, QStringLiteral("DELETE FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM "
+                               "WHERE ID_HISTORICO_ABERTURA_CAMARA = %1")
+                    .arg(opening));
+    EXPECT_EQ(run.modelo().meiasCarcacas(), before) << "one report, one moment of the plant";
+    EXPECT_FALSE(run.modelo().aberturas.back().itens.isEmpty());
+    EXPECT_LT(wholeDay(), before) << "the next report sees the change";
 }
 
 TEST_F(ServerPlantTest, ServerStoppedDuringABatchExportFailsWithItsMessageThenWorksAgain)
