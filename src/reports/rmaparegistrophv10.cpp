@@ -489,8 +489,11 @@ void TF_RMapaRegistroPHV10::B_PlanilhaClick()
             .arg(static_cast<qint64>(Filtros.idLinhaProducao), 2, 10, QLatin1Char('0'));
     QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Gravar planilha"),
                                                     suggested, QStringLiteral("Planilha (*.xlsx)"));
-    if (fileName.isEmpty())
+    if (fileName.isEmpty()) {
+        // Nothing more is read of it: the server's snapshot is not held for the window.
+        run().encerrarLeitura();
         return;
+    }
     if (!fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         fileName += QStringLiteral(".xlsx");
     const int rows = reports::R10Workbook::write(run().modelo(), fileName);

@@ -720,9 +720,29 @@ TEST_F(ServerPlantTest, AReportReadsTheDayAsItWasAtItsStartWhileThePlantWrites)
         m_path, QStringLiteral("DELETE FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM "
                                "WHERE ID_HISTORICO_ABERTURA_CAMARA = %1")
                     .arg(opening));
+    // Sessions of the plant's database inside a transaction: the report's snapshot.
+    const auto inSnapshot = [&] {
+        PGconn *c =
+            PQconnectdb((m_target.adminConnInfo.toUtf8() + " connect_timeout=10").constData());
+        PGresult *r = PQexec(c, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                "current_database() AND state = 'idle in transaction'");
+        const int n = PQresultStatus(r) == PGRES_TUPLES_OK ? std::atoi(PQgetvalue(r, 0, 0)) : -1;
+        PQclear(r);
+        PQfinish(c);
+        return n;
+    };
+    EXPECT_EQ(inSnapshot(), 1);
     EXPECT_EQ(run.modelo().meiasCarcacas(), before) << "one report, one moment of the plant";
     EXPECT_FALSE(run.modelo().aberturas.back().itens.isEmpty());
+    EXPECT_EQ(inSnapshot(), 0) << "the snapshot ends with the model read";
     EXPECT_LT(wholeDay(), before) << "the next report sees the change";
+
+    // A report left before its end (its preview closed) holds no snapshot either.
+    run.start(selectionFromRequest(run.data(), request));
+    EXPECT_EQ(inSnapshot(), 1);
+    run.encerrarLeitura();
+    EXPECT_EQ(inSnapshot(), 0);
+    EXPECT_THROW(run.modelo(), db::DatabaseError) << "what was not read is not read later";
 }
 
 TEST_F(ServerPlantTest, ServerStoppedDuringABatchExportFailsWithItsMessageThenWorksAgain)
