@@ -133,6 +133,8 @@ QChart *graficoProdutores(const Painel &p)
     auto *set2 = new QBarSet(QStringLiteral("% ") + textoLimite(p.limites.limite2));
     set1->setColor(kLimite1);
     set2->setColor(kLimite2);
+    set1->setLabelColor(Qt::black);
+    set2->setLabelColor(Qt::black);
     // One category per producer, its label unique: a category axis puts every bar of one
     // label in one slot, so two alike would draw a bar beside another producer's name.
     const QStringList rotulos = rotulosProdutores(produtores);
@@ -155,8 +157,12 @@ QChart *graficoProdutores(const Painel &p)
     auto *eixoNomes = new QBarCategoryAxis;
     eixoNomes->append(nomes.isEmpty() ? QStringList{QStringLiteral("(nenhum produtor)")} : nomes);
     QFont pequena = eixoNomes->labelsFont();
-    pequena.setPointSizeF(pequena.pointSizeF() * 0.8);
+    pequena.setPointSizeF(pequena.pointSizeF() * 0.75);
     eixoNomes->setLabelsFont(pequena);
+    QFont valores = pequena;
+    valores.setPointSizeF(pequena.pointSizeF() * 0.9);
+    set1->setLabelFont(valores);
+    set2->setLabelFont(valores);
     // A label may take the room the names need; the axis elides them otherwise.
     eixoNomes->setTruncateLabels(false);
     // The axis ends at the next ten above the highest bar: shares of a few per cent stay
@@ -289,6 +295,7 @@ QChart *graficoFunil(const Painel &p)
     }
     auto *eixoN = new QValueAxis;
     eixoN->setRange(0, double(maiorN) * 1.05);
+    eixoN->applyNiceNumbers();
     eixoN->setLabelFormat(QStringLiteral("%.0f"));
     eixoN->setTitleText(QStringLiteral("Leituras com pH"));
     auto *eixoParte = new QValueAxis;

@@ -187,8 +187,10 @@ void pintarGraficos(QPainter &p, const Painel &painel)
     pintarGrafico(p, histograma.get(), mmRect(kMargem, y, largura / 2 - 2, baixo),
                   QSizeF(560, 360));
     const std::unique_ptr<QChart> produtores(graficoProdutores(painel));
+    // Drawn smaller and scaled up, so that fifteen names fit beside their bars: the axis
+    // leaves out a label that would overlap the next one.
     pintarGrafico(p, produtores.get(), mmRect(kMargem + largura / 2 + 2, y, largura / 2 - 2, baixo),
-                  QSizeF(560, 360));
+                  QSizeF(760, 490));
 }
 
 void pintarGraficosDeControle(QPainter &p, const Painel &painel)

@@ -13,9 +13,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <vector>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <vector>
 
 namespace {
 
@@ -118,8 +118,10 @@ TF_PainelPH::TF_PainelPH(db::Connection &connection, const panel::PainelPedido &
         return v;
     };
     chartDias = vista(280);
-    chartHistograma = vista(320);
-    chartProdutores = vista(320);
+    chartHistograma = vista(480);
+    // Fifteen producers' names need the height: the axis leaves out a label that would
+    // overlap the next one.
+    chartProdutores = vista(480);
     chartControle = vista(280);
     chartFunil = vista(360);
     gridDias = grade(conteudo);
