@@ -7,8 +7,8 @@
 #include "db/statementcache.h"
 
 #include <QAtomicInt>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -455,7 +455,7 @@ quint64 Connection::readySession()
 {
     reconnectIfLost();
     if (!connected())
-        throw DatabaseError(QStringLiteral("The connection is not open"));
+        throw DatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta."));
     return d->session;
 }
 

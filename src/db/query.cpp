@@ -323,7 +323,8 @@ static Run runStatement(Connection &connection, const QString &text,
     run.statement = sensitive ? QStringLiteral("SET ROLE ***") : text;
     connection.reconnectIfLost();
     if (!connection.connected())
-        throw DatabaseError(QStringLiteral("The connection is not open"), run.statement);
+        throw DatabaseError(QStringLiteral("A conexão com o banco de dados não está aberta."),
+                            run.statement);
     const QString planMode = connection.planModeChange(plannedOnce);
     if (!planMode.isEmpty()) {
         QSqlQuery change(connection.database());
