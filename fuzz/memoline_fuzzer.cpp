@@ -1,6 +1,7 @@
 // The integer lines of the report window's list memos. Besides not crashing, a plain
 // decimal line must convert exactly when its value fits 32 bits, to that value.
 
+#include "common/failure.h"
 #include "reports/filterlist.h"
 
 #include <QRegularExpression>
@@ -20,7 +21,7 @@ void checkDecimal(const QString &line)
     qint64 value = 0;
     try {
         value = reports::strToInt(line);
-    } catch (const reports::ConversionError &) {
+    } catch (const common::NotAnInteger &) {
         accepted = false;
     }
     if (accepted != fits || (accepted && value != expected))
@@ -37,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         checkDecimal(line);
         try {
             reports::strToInt(line);
-        } catch (const reports::ConversionError &) {
+        } catch (const common::NotAnInteger &) {
         }
     }
     try {
         reports::FilterList::fromLines(lines, reports::FilterList::Kind::Integer);
-    } catch (const reports::ConversionError &) {
+    } catch (const common::NotAnInteger &) {
     }
     reports::FilterList::fromLines(lines, reports::FilterList::Kind::Text);
     return 0;
