@@ -282,16 +282,17 @@ QChart *graficoFunil(const Painel &p)
         marcados << marcado;
     }
     QList<QAbstractSeries *> todas{linhaCentro, sup95, inf95, sup998, inf998, pontos};
-    for (QScatterSeries *m : std::as_const(marcados))
+    // The lower curves and the marked points share the legend entries of their kind.
+    QList<QAbstractSeries *> semLegenda{inf95, inf998};
+    for (QScatterSeries *m : std::as_const(marcados)) {
         todas << m;
+        semLegenda << m;
+    }
     for (QAbstractSeries *s : todas)
         chart->addSeries(s);
-    // The lower curves and the marked points share the legend entries of their kind.
-    for (QAbstractSeries *s : todas) {
-        if (s == inf95 || s == inf998 || marcados.contains(static_cast<QScatterSeries *>(s))) {
-            for (QLegendMarker *marker : chart->legend()->markers(s))
-                marker->setVisible(false);
-        }
+    for (QAbstractSeries *s : std::as_const(semLegenda)) {
+        for (QLegendMarker *marker : chart->legend()->markers(s))
+            marker->setVisible(false);
     }
     auto *eixoN = new QValueAxis;
     eixoN->setRange(0, double(maiorN) * 1.05);
