@@ -216,14 +216,7 @@ QVector<PainelProdutor> Painel::produtoresDoFunil() const
 
 QVector<PainelProdutor> Painel::produtoresDoGrafico(int maximo) const
 {
-    QVector<PainelProdutor> grafico;
-    for (const PainelProdutor &p : produtores) {
-        if (grafico.size() >= maximo)
-            break;
-        if (p.medidas.comPh >= limites.minimoLeituras)
-            grafico.append(p);
-    }
-    return grafico;
+    return produtoresDoFunil().mid(0, maximo);
 }
 
 void validarPeriodo(const QDate &inicio, const QDate &fim)
