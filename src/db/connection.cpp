@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -170,7 +171,41 @@ struct Connection::Private
     QString pinnedReading;           ///< what the pin's holder reads, for its message
     bool snapshot = false;           ///< a snapshot's transaction is open
     quint64 snapshotSession = 0;     ///< the session it was begun in
+    std::shared_ptr<StatementInterrupter> interrupter; ///< of the open session
 };
+
+StatementInterrupter::~StatementInterrupter()
+{
+    disarm();
+}
+
+void StatementInterrupter::arm(sqlite3 *handle, pg_cancel *cancel)
+{
+    const std::lock_guard lock(m_mutex);
+    m_handle = handle;
+    m_cancel = cancel;
+}
+
+void StatementInterrupter::disarm()
+{
+    const std::lock_guard lock(m_mutex);
+    m_handle = nullptr;
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+    m_cancel = nullptr;
+}
+
+void StatementInterrupter::interrupt()
+{
+    // Under the lock, so that the session cannot close in between.
+    const std::lock_guard lock(m_mutex);
+    if (m_handle)
+        sqlite3_interrupt(m_handle);
+    if (m_cancel) {
+        char error[256];
+        PQcancel(m_cancel, error, int(sizeof error));
+    }
+}
 
 Connection::Connection(const QString &connectionName, QObject *parent)
     : QObject(parent), d(std::make_unique<Private>(*this))
@@ -215,6 +250,22 @@ const ParameterList &Connection::params() const
 {
     return d->params;
 }
+void Connection::copySettingsFrom(const Connection &other)
+{
+    d->driverId = other.d->driverId;
+    d->backend = other.d->backend;
+    d->params = other.d->params;
+    d->rules = other.d->rules;
+    m_minimumRoleRounds = other.m_minimumRoleRounds;
+    beforeConnect = other.beforeConnect;
+    afterConnect = other.afterConnect;
+}
+
+std::shared_ptr<StatementInterrupter> Connection::interrupter() const
+{
+    return d->interrupter;
+}
+
 MappingRules &Connection::mappingRules()
 {
     return d->rules;
@@ -385,6 +436,17 @@ void Connection::open()
         } catch (...) {
             close();
             throw;
+        }
+    }
+    d->interrupter = std::make_shared<StatementInterrupter>();
+    if (d->handle) {
+        d->interrupter->arm(d->handle, nullptr);
+    } else if (isPostgres()) {
+        const QVariant v = database().driver()->handle();
+        if (v.isValid() &&
+            (qstrcmp(v.typeName(), "PGconn*") == 0 || qstrcmp(v.typeName(), "pg_conn*") == 0)) {
+            if (PGconn *conn = *static_cast<PGconn *const *>(v.constData()))
+                d->interrupter->arm(nullptr, PQgetCancel(conn));
         }
     }
     if (afterConnect)
@@ -593,6 +655,10 @@ void Connection::close()
     d->session = 0;
     d->files.clear();
     d->snapshot = false;
+    if (d->interrupter) {
+        d->interrupter->disarm();
+        d->interrupter.reset();
+    }
     if (!connected())
         return;
     if (d->server && d->handle) {

@@ -8,13 +8,34 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct sqlite3;
+struct pg_cancel;
 class QSqlDatabase;
 
 namespace db {
 
 class Connection;
+
+/// Stops, from any thread, the statement a connection is running: the statement fails
+/// with the backend's "interrupted" / "canceling statement" error. Bound to the session
+/// open when it was taken; once that session is closed, interrupt() does nothing.
+class StatementInterrupter
+{
+public:
+    ~StatementInterrupter();
+    void interrupt();
+
+private:
+    friend class Connection;
+    void arm(sqlite3 *handle, pg_cancel *cancel);
+    void disarm();
+
+    std::mutex m_mutex;
+    sqlite3 *m_handle = nullptr;
+    pg_cancel *m_cancel = nullptr;
+};
 class StatementCache;
 struct Translation;
 
@@ -110,6 +131,15 @@ public:
     void open();
     void close();
     bool connected() const;
+
+    /// Makes this (closed) connection open the same database as `other`: its driver,
+    /// parameters, mapping rules, role rounds and connect hooks. For a second session of
+    /// the same user, e.g. one read on a worker thread (a Qt connection is used only in
+    /// the thread that opened it).
+    void copySettingsFrom(const Connection &other);
+    /// What stops this connection's running statement from another thread; empty while
+    /// the connection is closed.
+    std::shared_ptr<StatementInterrupter> interrupter() const;
 
     /// The fewest PBKDF2 rounds a server may ask for the role's password (100,000).
     int minimumRoleRounds() const { return m_minimumRoleRounds; }

@@ -1,5 +1,6 @@
 #include "panel/painelwindow.h"
 
+#include "panel/leitorpainel.h"
 #include "panel/painelgraficos.h"
 #include "panel/paineltabelas.h"
 
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTimer>
@@ -86,6 +88,33 @@ TF_PainelPH::TF_PainelPH(db::Connection &connection, const panel::PainelPedido &
     B_Atualizar = addToolButton(QStringLiteral("B_Atualizar"), QStringLiteral("&Atualizar"),
                                 QStringLiteral("Ler o painel do período informado"));
     connect(B_Atualizar, &QToolButton::clicked, this, [this] { B_AtualizarClick(); });
+    B_Cancelar = addToolButton(QStringLiteral("B_Cancelar"), QStringLiteral("&Cancelar"),
+                               QStringLiteral("Parar a leitura; o painel anterior continua"));
+    B_Cancelar->setEnabled(false);
+    connect(B_Cancelar, &QToolButton::clicked, this, [this] { B_CancelarClick(); });
+    m_leitor = new panel::LeitorDoPainel(this);
+    connect(m_leitor, &panel::LeitorDoPainel::progresso, this,
+            [this](const QString &texto) { lblProgresso->setText(texto); });
+    connect(m_leitor, &panel::LeitorDoPainel::lido, this,
+            [this](std::shared_ptr<const panel::Painel> lido) {
+                fimDaLeitura();
+                m_painel = std::move(lido);
+                mostrar();
+            });
+    connect(m_leitor, &panel::LeitorDoPainel::recusado, this, [this](const QString &mensagem) {
+        fimDaLeitura();
+        limpar();
+        recusar(mensagem);
+    });
+    connect(m_leitor, &panel::LeitorDoPainel::cancelado, this, [this] {
+        fimDaLeitura();
+        lblProgresso->setText(
+            m_painel ? QStringLiteral("Leitura cancelada; o painel mostrado "
+                                      "é o de %1 a %2.")
+                           .arg(m_painel->pedido.inicio.toString(QStringLiteral("dd/MM/yyyy")),
+                                m_painel->pedido.fim.toString(QStringLiteral("dd/MM/yyyy")))
+                     : QStringLiteral("Leitura cancelada."));
+    });
 
     QWidget *client = clientArea();
     auto *grid = new QGridLayout(client);
@@ -100,12 +129,19 @@ TF_PainelPH::TF_PainelPH(db::Connection &connection, const panel::PainelPedido &
     lblFim->setBuddy(edtFim);
     lblProgresso = new QLabel(client);
     lblProgresso->setObjectName(QStringLiteral("lblProgresso"));
+    barProgresso = new QProgressBar(client);
+    barProgresso->setObjectName(QStringLiteral("barProgresso"));
+    barProgresso->setRange(0, 0); // how long a statement takes is not known: it moves
+    barProgresso->setMaximumWidth(160);
+    barProgresso->setTextVisible(false);
+    barProgresso->hide();
     grid->addWidget(lblInicio, 0, 0);
     grid->addWidget(edtInicio, 0, 1);
     grid->addWidget(lblFim, 0, 2);
     grid->addWidget(edtFim, 0, 3);
-    grid->addWidget(lblProgresso, 0, 4);
-    grid->setColumnStretch(4, 1);
+    grid->addWidget(barProgresso, 0, 4);
+    grid->addWidget(lblProgresso, 0, 5);
+    grid->setColumnStretch(5, 1);
 
     auto *rolagem = new QScrollArea(client);
     rolagem->setWidgetResizable(true);
@@ -142,14 +178,14 @@ TF_PainelPH::TF_PainelPH(db::Connection &connection, const panel::PainelPedido &
     corpo->addWidget(titulo(QStringLiteral("Por câmara"), conteudo), 7, 0, 1, 2);
     corpo->addWidget(gridCamaras, 8, 0, 1, 2);
     rolagem->setWidget(conteudo);
-    grid->addWidget(rolagem, 1, 0, 1, 5);
+    grid->addWidget(rolagem, 1, 0, 1, 6);
     auto *rodape = new QLabel(client);
     rodape->setObjectName(QStringLiteral("lblDefinicao"));
     rodape->setWordWrap(true);
     panel::Painel vazio;
     vazio.limites = limites;
     rodape->setText(panel::textoDefinicao(vazio));
-    grid->addWidget(rodape, 2, 0, 1, 5);
+    grid->addWidget(rodape, 2, 0, 1, 6);
     // Charts want room: unlike the module's filter windows this one can be resized.
     setMinimumSize(800, 560);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -160,12 +196,26 @@ TF_PainelPH::TF_PainelPH(db::Connection &connection, const panel::PainelPedido &
 TF_PainelPH::~TF_PainelPH()
 {
     std::erase(liveWindows(), this);
+    // Before the widgets go: the read's last word must find nobody.
+    delete m_leitor;
 }
 
 void TF_PainelPH::ReleaseAllConnections()
 {
-    for (TF_PainelPH *window : liveWindows())
+    for (TF_PainelPH *window : liveWindows()) {
+        // A read under way uses the module's settings and its embedded server: it ends first.
+        if (window->lendo()) {
+            window->m_leitor->encerrar();
+            window->fimDaLeitura();
+            window->lblProgresso->setText(QStringLiteral("Leitura cancelada."));
+        }
         window->m_connection = nullptr;
+    }
+}
+
+bool TF_PainelPH::lendo() const
+{
+    return m_leitor && m_leitor->lendo();
 }
 
 void TF_PainelPH::showEvent(QShowEvent *event)
@@ -182,7 +232,10 @@ void TF_PainelPH::keyPressEvent(QKeyEvent *event)
 {
     // A window to look at: Esc closes it, as the user expects of a viewer.
     if (event->key() == Qt::Key_Escape) {
-        close();
+        if (lendo())
+            B_CancelarClick();
+        else
+            close();
         return;
     }
     forms::TCF_Global_Form7::keyPressEvent(event);
@@ -191,32 +244,46 @@ void TF_PainelPH::keyPressEvent(QKeyEvent *event)
 void TF_PainelPH::B_AtualizarClick()
 {
     if (!m_connection) {
-        lblProgresso->setStyleSheet(QStringLiteral("color: #b00000"));
-        lblProgresso->setText(
-            QStringLiteral("O módulo de relatórios foi encerrado (LibExit): a conexão com o "
-                           "banco de dados não está mais disponível. Feche esta janela."));
+        recusar(QStringLiteral("O módulo de relatórios foi encerrado (LibExit): a conexão com o "
+                               "banco de dados não está mais disponível. Feche esta janela."));
         return;
     }
     m_pedido.inicio = edtInicio->date();
     m_pedido.fim = edtFim->date();
-    limpar();
-    lblProgresso->setStyleSheet(QString());
-    const auto progresso = [this](const QString &texto) {
-        lblProgresso->setText(texto);
-        lblProgresso->repaint();
-    };
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        m_painel = std::make_unique<panel::Painel>(
-            panel::lerPainel(*m_connection, m_pedido, m_limites, progresso));
-        QApplication::restoreOverrideCursor();
+        panel::validarPeriodo(m_pedido.inicio, m_pedido.fim);
+        m_leitor->ler(*m_connection, m_pedido, m_limites);
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
-        lblProgresso->setStyleSheet(QStringLiteral("color: #b00000"));
-        lblProgresso->setText(QString::fromUtf8(e.what()));
+        fimDaLeitura();
+        limpar();
+        recusar(QString::fromUtf8(e.what()));
         return;
     }
-    mostrar();
+    lblProgresso->setStyleSheet(QString());
+    lblProgresso->setText(QStringLiteral("Lendo o painel de %1 a %2...")
+                              .arg(m_pedido.inicio.toString(QStringLiteral("dd/MM/yyyy")),
+                                   m_pedido.fim.toString(QStringLiteral("dd/MM/yyyy"))));
+    barProgresso->show();
+    B_Cancelar->setEnabled(true);
+}
+
+void TF_PainelPH::B_CancelarClick()
+{
+    m_leitor->cancelar();
+    B_Cancelar->setEnabled(false);
+    lblProgresso->setText(QStringLiteral("Cancelando a leitura..."));
+}
+
+void TF_PainelPH::fimDaLeitura()
+{
+    barProgresso->hide();
+    B_Cancelar->setEnabled(false);
+}
+
+void TF_PainelPH::recusar(const QString &mensagem)
+{
+    lblProgresso->setStyleSheet(QStringLiteral("color: #b00000"));
+    lblProgresso->setText(mensagem);
 }
 
 void TF_PainelPH::limpar()
@@ -237,6 +304,7 @@ void TF_PainelPH::limpar()
 void TF_PainelPH::mostrar()
 {
     const panel::Painel &p = *m_painel;
+    lblProgresso->setStyleSheet(QString());
     const auto trocar = [](QChartView *v, QChart *novo) {
         QChart *antigo = v->chart();
         v->setChart(novo);

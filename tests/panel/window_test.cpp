@@ -240,6 +240,55 @@ TEST_F(PanelWindow, TheWindowsListsAndSituationReachThePanelByAltP)
     painel->janela->close();
 }
 
+// The panel is read on a thread of its own: "Cancelar" (and Esc while reading) stops the
+// read and the panel read before stays on show; Esc then closes the window.
+TEST_F(PanelWindow, ACancelledReadKeepsThePanelShownBefore)
+{
+    const auto painel = abrirPainel([](QToolButton *b) { QTest::mouseClick(b, Qt::LeftButton); });
+    ASSERT_TRUE(painel);
+    ASSERT_FALSE(painel->recusou()) << painel->progresso->text().toStdString();
+    const QStringList antes = coluna(painel->dias, 0);
+    ASSERT_EQ(antes, (QStringList{"06/05/2024", "07/05/2024"}));
+    auto *cancelar = filho<QToolButton>(painel->janela, "B_Cancelar");
+    ASSERT_NE(cancelar, nullptr);
+    EXPECT_FALSE(cancelar->isEnabled());
+
+    const auto esperaCancelar = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                return painel->progresso->text().startsWith(QStringLiteral("Leitura cancelada"));
+            },
+            20000);
+    };
+    // A whole year, cancelled with the button as soon as it starts.
+    painel->inicio->setDate(QDate(2023, 5, 8));
+    QTest::mouseClick(painel->atualizar, Qt::LeftButton);
+    ASSERT_TRUE(cancelar->isEnabled());
+    QTest::mouseClick(cancelar, Qt::LeftButton);
+    ASSERT_TRUE(esperaCancelar()) << painel->progresso->text().toStdString();
+    EXPECT_TRUE(painel->progresso->text().contains(QStringLiteral("07/04/2024 a 07/05/2024")))
+        << painel->progresso->text().toStdString();
+    EXPECT_EQ(coluna(painel->dias, 0), antes);
+    EXPECT_FALSE(cancelar->isEnabled());
+
+    // Esc while reading cancels and leaves the window open; Esc again closes it.
+    painel->progresso->clear();
+    QTest::mouseClick(painel->atualizar, Qt::LeftButton);
+    QTest::keyClick(painel->janela, Qt::Key_Escape);
+    ASSERT_TRUE(esperaCancelar()) << painel->progresso->text().toStdString();
+    EXPECT_TRUE(painel->janela->isVisible());
+    EXPECT_EQ(coluna(painel->dias, 0), antes);
+
+    // Read to its end, the year replaces what was shown.
+    painel->progresso->clear();
+    QTest::mouseClick(painel->atualizar, Qt::LeftButton);
+    ASSERT_TRUE(painel->esperaCarregar());
+    EXPECT_FALSE(painel->recusou()) << painel->progresso->text().toStdString();
+    EXPECT_EQ(painel->dias->rowCount(), 2);
+    QTest::keyClick(painel->janela, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painel->janela.isNull(); }, 5000));
+}
+
 // LibExit with a panel window open: the window stays until unload and "Atualizar" says the
 // module is gone, instead of reaching the released connection (the sanitizer build
 // catches the latter).
