@@ -32,4 +32,11 @@ public:
     }
 };
 
+/// The user stopped long work (the preview's last page, printing) from its progress
+/// window. Not an error, so on purpose no std::exception: a handler that records
+/// failures lets it through, and whoever started the work takes it back.
+struct Cancelled
+{
+};
+
 } // namespace engine

@@ -707,6 +707,9 @@ void Generator::restart()
 
 std::optional<Page> Generator::nextPage()
 {
+    // Before anything of the page is made: a cancel here leaves the generator as it was.
+    if (d->report->progress && !isFinished())
+        d->report->progress(QStringLiteral("Gerando a página %1...").arg(d->handedOut + 1));
     while (d->ready.empty() && d->phase != Private::Phase::Done)
         d->step();
     if (d->ready.empty())

@@ -1,5 +1,6 @@
 #include "engine/pagecache.h"
 
+#include "engine/errors.h"
 #include "engine/generator.h"
 
 namespace engine {
@@ -39,6 +40,9 @@ bool PageCache::generateNext()
     std::optional<Page> page;
     try {
         page = m_generator->nextPage();
+    } catch (const Cancelled &) {
+        // Stopped before the page was begun: the generator goes on from there later.
+        throw;
     } catch (...) {
         m_failure = std::current_exception();
         throw;

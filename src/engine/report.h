@@ -59,6 +59,10 @@ public:
     /// Runs before the report goes to a printer or into a file, before any page is made
     /// for it: throws to refuse the output (a report whose data could not all be read).
     std::function<void()> beforeOutput;
+    /// Told, between steps of long work (before each page is made; the application's
+    /// reading before output), what is being done; throws Cancelled to stop it. Empty
+    /// unless someone shows progress.
+    std::function<void(const QString &what)> progress;
 
 private:
     QString m_name;

@@ -1,8 +1,10 @@
 #include "engine/viewer.h"
 
+#include "engine/errors.h"
 #include "engine/pagecache.h"
 #include "engine/pagepainter.h"
 #include "engine/printerdevice.h"
+#include "engine/progresswindow.h"
 #include "engine/report.h"
 
 #include <QPainter>
@@ -87,9 +89,24 @@ void Viewer::nextPage()
 
 void Viewer::lastPage()
 {
-    if (!m_cache)
+    if (!m_cache || !m_report)
         return;
-    m_cache->generateAll();
+    // The pages up to the last are made under a progress window; a cancel keeps those
+    // made and the page shown.
+    m_idle.stop();
+    bool cancelled = false;
+    try {
+        ProgressWindow progress(*m_report, this, tr("Indo para a última página"));
+        m_cache->generateAll();
+    } catch (const Cancelled &) {
+        cancelled = true;
+    }
+    if (cancelled) {
+        setStatus(tr("Cancelado: %n página(s) geradas até aqui", nullptr, m_cache->pageCount()));
+        if (m_background && !m_cache->isComplete())
+            m_idle.start();
+        return;
+    }
     showPage(m_cache->pageCount());
 }
 
@@ -234,30 +251,48 @@ void Viewer::print()
 {
     if (!m_report)
         return;
-    // A report that cannot be output is refused before the user fills the dialog.
-    if (m_report->beforeOutput)
-        m_report->beforeOutput();
     m_idle.stop();
-    PrinterDevice device(*m_report);
-    std::exception_ptr failure;
-    if (device.execDialog(this)) {
-        try {
-            device.print();
-        } catch (...) {
-            failure = std::current_exception();
+    const auto resumeBackground = [this] {
+        if (m_background && m_cache && !m_cache->isComplete() && m_page > 0)
+            m_idle.start();
+    };
+    try {
+        // A report that cannot be output is refused before the user fills the dialog.
+        if (m_report->beforeOutput) {
+            ProgressWindow progress(*m_report, this, tr("Preparando a impressão"));
+            m_report->beforeOutput();
         }
-        // Printing walked the same data; the screen pages are made again, also after a
-        // failed print, so that the window goes on showing the report.
-        if (m_cache)
-            m_cache->reset();
-        if (m_page > 0) {
-            const int page = m_page;
-            m_page = 0;
-            showPage(page);
-        }
+    } catch (const Cancelled &) {
+        setStatus(tr("Impressão cancelada."));
+        resumeBackground();
+        return;
     }
-    if (m_background && m_cache && !m_cache->isComplete() && m_page > 0)
-        m_idle.start();
+    PrinterDevice device(*m_report);
+    if (!device.execDialog(this)) {
+        resumeBackground();
+        return;
+    }
+    std::exception_ptr failure;
+    try {
+        ProgressWindow progress(*m_report, this, tr("Imprimindo"));
+        device.print();
+    } catch (const Cancelled &) {
+        // Printing stops between pages: a printer may already have the ones before;
+        // a file is not written.
+        setStatus(tr("Impressão cancelada."));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Printing walked the same data; the screen pages are made again, also after a
+    // failed or cancelled print, so that the window goes on showing the report.
+    if (m_cache)
+        m_cache->reset();
+    if (m_page > 0) {
+        const int page = m_page;
+        m_page = 0;
+        showPage(page);
+    }
+    resumeBackground();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -69,6 +69,8 @@ public slots:
     void firstPage();
     void priorPage();
     void nextPage();
+    /// Makes every page left under a progress window (ProgressWindow) and shows the last;
+    /// a cancel keeps the pages made and the page shown.
     void lastPage();
     /// Below 1 shows the first page, beyond the end the last one.
     void gotoPage(int page);
@@ -78,7 +80,8 @@ public slots:
     /// with the report's defaults). Generates the report again for the printer. A report
     /// whose Report::beforeOutput throws is refused before the dialog. A print that fails
     /// or produces no page throws (ReportError, or the generation error) after the view
-    /// shows its page again.
+    /// shows its page again. The reading before the dialog and the printing show a
+    /// progress window; a cancel stops at the next step and is no error.
     void print();
 
 signals:

@@ -139,8 +139,14 @@ R10Layout::R10Layout(const R10Modelo &modelo, const R10Filtros &filtros)
     // A printed or filed report is the whole model: read to its end first, in the
     // report's session, or refused.
     ppRelatorio.beforeOutput = [this] {
-        if (leitor)
-            leitor->concluir();
+        if (!leitor)
+            return;
+        leitor->concluir([this](int lidas, int total) {
+            if (ppRelatorio.progress)
+                ppRelatorio.progress(QStringLiteral("Lendo as meias carcaças: abertura %1 de %2...")
+                                         .arg(lidas + 1)
+                                         .arg(total));
+        });
     };
     ppRelatorio.band(engine::BandKind::PageHeader)->beforePrint = [this] {
         ppHeaderBand1BeforePrint();

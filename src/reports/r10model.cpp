@@ -174,7 +174,8 @@ void R10LeitorModelo::lerAte(int abertura)
     ler([&] { lerAteSemVerificar(abertura); });
 }
 
-void R10LeitorModelo::lerAteSemVerificar(int abertura)
+void R10LeitorModelo::lerAteSemVerificar(int abertura,
+                                         const std::function<void(int lidas, int total)> &progresso)
 {
     const int ultima = std::min(abertura, int(m_modelo.aberturas.size()) - 1);
     const int idHistorico =
@@ -182,6 +183,8 @@ void R10LeitorModelo::lerAteSemVerificar(int abertura)
     const int idCamara = indiceDe(m_modelo.colunasAbertura, QStringLiteral("ID_CAMARA"));
     db::Query &itens = m_data.Q_RelatorioItem;
     while (m_lidas <= ultima) {
+        if (progresso)
+            progresso(m_lidas, int(m_modelo.aberturas.size()));
         R10Abertura &destino = m_modelo.aberturas[size_t(m_lidas)];
         m_data.OpenDetalhe(destino.valores.at(idHistorico).toDouble(),
                            destino.valores.at(idCamara).toDouble(), *m_filtros);
@@ -199,12 +202,12 @@ void R10LeitorModelo::lerAteSemVerificar(int abertura)
     }
 }
 
-void R10LeitorModelo::concluir()
+void R10LeitorModelo::concluir(const std::function<void(int lidas, int total)> &progresso)
 {
     if (m_concluido)
         return;
     ler([&] {
-        lerAteSemVerificar(int(m_modelo.aberturas.size()) - 1);
+        lerAteSemVerificar(int(m_modelo.aberturas.size()) - 1, progresso);
         m_modelo.totais.clear();
         for (auto it = m_totais.cbegin(); it != m_totais.cend(); ++it)
             m_modelo.totais << qMakePair(it.key(), it.value());

@@ -81,7 +81,10 @@ public:
     void iniciar(const R10Filtros &filtros, quint64 sessao);
     /// Reads the half carcasses of every opening up to `abertura` (0-based).
     void lerAte(int abertura);
-    void concluir();
+    /// `progresso`, when given, is told before each opening is read (openings read so
+    /// far, openings in all); what it throws stops the reading there, with every opening
+    /// read until then kept and the model not failed, so that a later call goes on.
+    void concluir(const std::function<void(int lidas, int total)> &progresso = {});
     /// No more is read: the snapshot ends; a model not read to its end stays incomplete
     /// (the reads it still needs fail).
     void encerrar();
@@ -92,7 +95,8 @@ public:
 private:
     /// Runs one step of the reading in the report's session; a failure ends the reading.
     void ler(const std::function<void()> &passo);
-    void lerAteSemVerificar(int abertura);
+    void lerAteSemVerificar(int abertura,
+                            const std::function<void(int lidas, int total)> &progresso = {});
     void encerrarSnapshot();
 
     R10Data &m_data;

@@ -1,8 +1,13 @@
 #include "testreports.h"
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -140,6 +145,62 @@ TEST_F(ViewerFixture, AFailureDuringIdleGenerationIsReportedNotThrown)
     QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, 20000);
     EXPECT_TRUE(failures.at(0).at(0).toString().contains("txtBad"));
     EXPECT_EQ(viewer.statusText(), failures.at(0).at(0).toString());
+}
+
+// Going to the last page of a long report: a progress window shows, the application keeps
+// handling events, and its Cancelar stops the work with the pages made kept and the page
+// shown still on show; asked again, it goes to the end.
+TEST_F(ViewerFixture, TheLastPageShowsProgressAndCanBeCancelled)
+{
+    for (int id = 13; id <= 60; ++id)
+        r.addOrder(id, 20);
+    Band *detail = r.report.band(BandKind::Detail);
+    const auto previous = detail->beforePrint;
+    detail->beforePrint = [previous] {
+        previous();
+        QThread::msleep(25); // a slow data source: about 100 ms a page
+    };
+    viewer.generate();
+    ASSERT_EQ(viewer.absolutePageNo(), 1);
+
+    int ticks = 0;
+    bool cancelled = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QProgressDialog *>(w);
+            if (!cancelled && dialog && dialog->isVisible() &&
+                dialog->objectName() == QLatin1String("dlgProgresso")) {
+                EXPECT_TRUE(dialog->labelText().startsWith(QStringLiteral("Gerando a página")))
+                    << dialog->labelText().toStdString();
+                auto *button = dialog->findChild<QPushButton *>();
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->text(), QStringLiteral("&Cancelar"));
+                QTest::mouseClick(button, Qt::LeftButton);
+                cancelled = true;
+            }
+        }
+    });
+    watcher.start();
+    viewer.lastPage();
+    EXPECT_TRUE(cancelled);
+    EXPECT_GE(ticks, 2);
+    EXPECT_FALSE(viewer.isComplete());
+    EXPECT_EQ(viewer.absolutePageNo(), 1);
+    const int made = viewer.pageCount();
+    EXPECT_GT(made, 1);
+    EXPECT_TRUE(viewer.statusText().startsWith(QStringLiteral("Cancelado")))
+        << viewer.statusText().toStdString();
+
+    // Not cancelled, it reaches the end, with the pages made before kept.
+    cancelled = true; // the watcher leaves the window alone now
+    viewer.lastPage();
+    EXPECT_TRUE(viewer.isComplete());
+    EXPECT_GT(viewer.pageCount(), made);
+    EXPECT_EQ(viewer.absolutePageNo(), viewer.pageCount());
+    EXPECT_EQ(r.events.count("report"), 1);
 }
 
 } // namespace
