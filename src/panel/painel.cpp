@@ -71,8 +71,6 @@ void ligarParametros(db::Query &query, const PainelPedido &pedido,
                      const reports::FilterList &camara, const reports::FilterList &procedencia,
                      const reports::FilterList &idade)
 {
-    query.param(QStringLiteral("DATA_INICIAL")).setString(dataTexto(pedido.inicio));
-    query.param(QStringLiteral("DATA_FINAL")).setString(dataTexto(pedido.fim));
     query.param(QStringLiteral("SITUACAO")).setInteger(pedido.situacao);
     query.param(QStringLiteral("FILTRARCAMARA")).setInteger(camara.filtrar);
     query.param(QStringLiteral("FILTRARPROCEDENCIA")).setInteger(procedencia.filtrar);
@@ -283,14 +281,18 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     // The lists live in the session's own table: the panel is read in the session they
     // were written in, or not at all.
     const db::SessionPin sessao(connection, connection.readySession(), QStringLiteral("do painel"));
-    reports::writeClausulaIn(connection, sql::ChaveLinhaPainel, ids);
-    reports::writeClausulaIn(connection, sql::ChaveCamaraPainel, camara.values);
-    reports::writeClausulaIn(connection, sql::ChaveProcedenciaPainel, procedencia.values);
-    reports::writeClausulaIn(connection, sql::ChaveIdadePainel, idade.values);
+    reports::writeClausulaIn(connection, reports::ChaveLinhaPainel, ids);
+    reports::writeClausulaIn(connection, reports::ChaveCamaraPainel, camara.values);
+    reports::writeClausulaIn(connection, reports::ChaveProcedenciaPainel, procedencia.values);
+    reports::writeClausulaIn(connection, reports::ChaveIdadePainel, idade.values);
+    QVector<QVariant> dias;
+    for (QDate dia = pedido.inicio; dia <= pedido.fim; dia = dia.addDays(1))
+        dias.append(dataTexto(dia));
+    reports::writeClausulaIn(connection, reports::ChaveDiaPainel, dias);
 
     avisar(QStringLiteral("Lendo as meias carcaças do período..."));
     db::Query q(connection);
-    q.setSql(QString::fromUtf8(sql::Leituras));
+    q.setSql(reports::comChaves(sql::Leituras));
     ligarParametros(q, pedido, camara, procedencia, idade);
     q.open();
 

@@ -13,10 +13,10 @@ namespace panel::sql {
     "       KORVA_PEC.DESTINO_ABATE DA,\n"                                                         \
     "       KORVA_MAT.CAMARA C"
 #define R10_PAINEL_CONDICOES                                                                       \
-    " WHERE H.ID_LINHA_PRODUCAO IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 7)\n"       \
-    "   AND H.DATA_ABATE >= TO_DATE(:DATA_INICIAL,'DD/MM/YYYY')\n"                                 \
-    "   AND H.DATA_ABATE <= TO_DATE(:DATA_FINAL,'DD/MM/YYYY')\n"                                   \
-    "   AND H.DATA_ABATE = TO_DATE(TO_CHAR(H.DATA_ABATE,'DD/MM/YYYY'),'DD/MM/YYYY')\n"             \
+    " WHERE H.ID_LINHA_PRODUCAO IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = "           \
+    "{ChaveLinhaPainel})\n"                                                                        \
+    "   AND H.DATA_ABATE IN (SELECT TO_DATE(CARACTER,'DD/MM/YYYY') FROM KORVA.CLAUSULA_IN "        \
+    "WHERE CHAVE = {ChaveDiaPainel})\n"                                                            \
     "   AND H.ID_CAMARA = C.ID_CAMARA\n"                                                           \
     "   AND H.ID_HISTORICO_ABERTURA_CAMARA = HI.ID_HISTORICO_ABERTURA_CAMARA\n"                    \
     "   AND R.ID_REGISTRO_ABATE = HI.ID_REGISTRO_ABATE\n"                                          \
@@ -30,22 +30,24 @@ namespace panel::sql {
     "   AND C.ATIVO = 1\n"                                                                         \
     "   AND C.TIPO_CAMARA = 'C'\n"                                                                 \
     "   AND (((:FILTRARCAMARA = 1) AND (C.CODIGO_CAMARA IN (SELECT NUMERO FROM "                   \
-    "KORVA.CLAUSULA_IN WHERE CHAVE = 8))) OR (:FILTRARCAMARA = 0))\n"                              \
+    "KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveCamaraPainel}))) OR (:FILTRARCAMARA = 0))\n"            \
     "   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM "                   \
-    "KORVA.CLAUSULA_IN WHERE CHAVE = 9))) OR (:FILTRARPROCEDENCIA = 0))\n"                         \
+    "KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveProcedenciaPainel}))) OR (:FILTRARPROCEDENCIA = 0))\n"  \
     "   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN "       \
-    "WHERE CHAVE = 10))) OR (:FILTRARIDADE = 0))\n"
+    "WHERE CHAVE = {ChaveIdadePainel}))) OR (:FILTRARIDADE = 0))\n"
 
-// Report R10 finds a day's openings by the date alone, so an opening whose date carries
-// a time of day is on no day of it; the period leaves it out as well, or a day of the
-// period would count more than the same day on its own.
+// Report R10 finds a day's openings by equality with the day (TO_DATE of its text), so an
+// opening whose date carries a time of day is on no day of it. The period is its days,
+// each compared just so: a day of the period counts what the same day counts on its own.
+// As a list of days a server's planner also knows how many openings it is about, and
+// joins the period's readings in one pass instead of one probe per reading.
 // The day goes out as text: its type would not survive the union on every backend. The
 // columns a branch has no value for hold nulls of the column's type (NULLIF): a bare NULL
 // has none, and a server matches the branches' columns one pair of branches at a time.
 const char *const Leituras =
     "WITH /*PRG#8431*/ LEITURAS AS (\n"
-    "SELECT H.DATA_ABATE, C.ID_CAMARA, C.CODIGO_CAMARA, C.DESCRICAO, LO.ID_ORDEM_COMPRA_GADO,\n"
-    "       HI.VALOR_PH\n" R10_PAINEL_LEITURAS "\n" R10_PAINEL_CONDICOES ")\n"
+    "SELECT H.DATA_ABATE, H.ID_CAMARA, LO.ID_ORDEM_COMPRA_GADO, HI.VALOR_PH\n" R10_PAINEL_LEITURAS
+    "\n" R10_PAINEL_CONDICOES ")\n"
     "SELECT 'D' TABELA, TO_CHAR(DATA_ABATE, 'DD/MM/YYYY') DIA, NULLIF(0, 0) ID_CAMARA,\n"
     "       NULLIF(0, 0) CODIGO_CAMARA,\n"
     "       NULLIF('-', '-') DESCRICAO, NULLIF(0, 0) ID_PECUARISTA,\n"
@@ -55,11 +57,15 @@ const char *const Leituras =
     "  FROM LEITURAS\n"
     " GROUP BY DATA_ABATE, VALOR_PH\n"
     "UNION ALL\n"
-    "SELECT 'C', NULLIF('-', '-'), ID_CAMARA, CODIGO_CAMARA, DESCRICAO, NULLIF(0, 0),\n"
+    // The chamber's code and description join its counts, not every reading.
+    "SELECT 'C', NULLIF('-', '-'), C.ID_CAMARA, C.CODIGO_CAMARA, C.DESCRICAO, NULLIF(0, 0),\n"
     "       NULLIF('-', '-'), NULLIF(0, 0), NULLIF('-', '-'), NULLIF('-', '-'), NULLIF('-', '-'),\n"
-    "       VALOR_PH, COUNT(*)\n"
-    "  FROM LEITURAS\n"
-    " GROUP BY ID_CAMARA, CODIGO_CAMARA, DESCRICAO, VALOR_PH\n"
+    "       G.VALOR_PH, G.QTDE\n"
+    "  FROM (SELECT ID_CAMARA, VALOR_PH, COUNT(*) QTDE\n"
+    "          FROM LEITURAS\n"
+    "         GROUP BY ID_CAMARA, VALOR_PH) G,\n"
+    "       KORVA_MAT.CAMARA C\n"
+    " WHERE C.ID_CAMARA = G.ID_CAMARA\n"
     "UNION ALL\n"
     // The producer is the purchase order's: a lot without one, or an order without a
     // producer or a property, still counts, under a group of its own.

@@ -2,14 +2,11 @@
 
 namespace panel::sql {
 
-/// Keys of the list-filter table under which the panel's lists travel: its own, so that
-/// a panel read on the connection of a report still being paged leaves that report's
-/// lists as its start wrote them.
-inline constexpr int ChaveLinhaPainel = 7;
-inline constexpr int ChaveCamaraPainel = 8;
-inline constexpr int ChaveProcedenciaPainel = 9;
-inline constexpr int ChaveIdadePainel = 10;
-
+/// The panel's one statement. Its lists travel under keys of their own
+/// (reports::ChaveLinhaPainel and the like), so that a panel read on the connection of a
+/// report still being paged leaves that report's lists as its start wrote them; the text
+/// names them and goes through reports::comChaves().
+///
 /// The panel's one statement, Oracle SQL as the rest of the module: the half carcasses
 /// of the period are joined and filtered once (the WITH block) and counted by pH value
 /// per day, per chamber and per producer, each group a row marked by TABELA ('D', 'C',

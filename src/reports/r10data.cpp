@@ -35,11 +35,11 @@ R10Data::R10Data(db::Connection &connection)
       Q_Total(connection), Q_Anomalias(connection), qLegendaAnomalias(connection),
       m_connection(connection)
 {
-    Q_LinhaProducao.setSql(QString::fromUtf8(sql::LinhaProducao));
-    Q_Relatorio.setSql(QString::fromUtf8(sql::Relatorio));
-    Q_RelatorioItem.setSql(QString::fromUtf8(sql::RelatorioItem));
-    Q_Total.setSql(QString::fromUtf8(sql::Total));
-    Q_Anomalias.setSql(QString::fromUtf8(sql::Anomalias));
+    Q_LinhaProducao.setSql(comChaves(sql::LinhaProducao));
+    Q_Relatorio.setSql(comChaves(sql::Relatorio));
+    Q_RelatorioItem.setSql(comChaves(sql::RelatorioItem));
+    Q_Total.setSql(comChaves(sql::Total));
+    Q_Anomalias.setSql(comChaves(sql::Anomalias));
     qLegendaAnomalias.setSql(sql::legendaAnomalias());
     // Run once per chamber opening: planned once per session on a server. The header
     // query runs once per report and keeps the plan made with its values.

@@ -45,10 +45,10 @@ SELECT DISTINCT H.*,
    AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))
    AND C.ATIVO = 1
    AND C.TIPO_CAMARA = 'C'
-   AND (((:FILTRARCAMARA = 1) AND (C.CODIGO_CAMARA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 2))) OR (:FILTRARCAMARA = 0))
-   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = 3))) OR (:FILTRARPROCEDENCIA = 0))
-   AND (((:FILTRARLOTE = 1) AND (LO.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 4))) OR (:FILTRARLOTE = 0))
-   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 6))) OR (:FILTRARIDADE = 0))
+   AND (((:FILTRARCAMARA = 1) AND (C.CODIGO_CAMARA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveCamara}))) OR (:FILTRARCAMARA = 0))
+   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveProcedencia}))) OR (:FILTRARPROCEDENCIA = 0))
+   AND (((:FILTRARLOTE = 1) AND (LO.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveLote}))) OR (:FILTRARLOTE = 0))
+   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveIdade}))) OR (:FILTRARIDADE = 0))
 )
 ORDER BY DESCRICAO_LINHA)";
 
@@ -125,9 +125,9 @@ const char *const RelatorioItem = R"(SELECT /*PRG#8431*/ DISTINCT T.*
                    AND i.banda = 1
                    AND I.ID_HISTORICO_ABERTURA_CAMARA = :ID_HISTORICO_ABERTURA_CAMARA
                    AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))
-                   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = 3))) OR (:FILTRARPROCEDENCIA = 0))
-                   AND (((:FILTRARLOTE = 1) AND (L.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 4))) OR (:FILTRARLOTE = 0))
-                   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 6))) OR (:FILTRARIDADE = 0))
+                   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveProcedencia}))) OR (:FILTRARPROCEDENCIA = 0))
+                   AND (((:FILTRARLOTE = 1) AND (L.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveLote}))) OR (:FILTRARLOTE = 0))
+                   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveIdade}))) OR (:FILTRARIDADE = 0))
                 UNION ALL
                 SELECT I.ID_HISTORICO_ABERTURA_CAMARA,
                        L.SEQUENCIA NUMERO_LOTE,
@@ -175,9 +175,9 @@ const char *const RelatorioItem = R"(SELECT /*PRG#8431*/ DISTINCT T.*
                    AND i.banda = 2
                    AND I.ID_HISTORICO_ABERTURA_CAMARA = :ID_HISTORICO_ABERTURA_CAMARA
                    AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))
-                   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = 3))) OR (:FILTRARPROCEDENCIA = 0))
-                   AND (((:FILTRARLOTE = 1) AND (L.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 4))) OR (:FILTRARLOTE = 0))
-                   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 6))) OR (:FILTRARIDADE = 0))
+                   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveProcedencia}))) OR (:FILTRARPROCEDENCIA = 0))
+                   AND (((:FILTRARLOTE = 1) AND (L.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveLote}))) OR (:FILTRARLOTE = 0))
+                   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveIdade}))) OR (:FILTRARIDADE = 0))
                ) X,
                KORVA_PEC.HISTORICO_ABERTURA_CAMARA H
          WHERE H.ID_CAMARA = :ID_CAMARA
@@ -212,9 +212,9 @@ const char *const Total = R"(SELECT /*PRG#8431*/ status,
                            AND da.id_destino_abate = NVL(r.procedencia_ph, L.ID_DESTINO_ABATE)
                            AND i.banda = 1
                            AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))
-                           AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = 3))) OR (:FILTRARPROCEDENCIA = 0))
-                           AND (((:FILTRARLOTE = 1) AND (L.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 4))) OR (:FILTRARLOTE = 0))
-                           AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 6))) OR (:FILTRARIDADE = 0))
+                           AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveProcedencia}))) OR (:FILTRARPROCEDENCIA = 0))
+                           AND (((:FILTRARLOTE = 1) AND (L.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveLote}))) OR (:FILTRARLOTE = 0))
+                           AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveIdade}))) OR (:FILTRARIDADE = 0))
                         UNION ALL
                         SELECT i.Id_Historico_Abertura_Camara,
                                to_char(l.sequencia,'00')||'-'||to_char(r.sequencia_abate,'0000')||'-'||i.banda lote_seq_banda,
@@ -237,9 +237,9 @@ const char *const Total = R"(SELECT /*PRG#8431*/ status,
                            AND da.id_destino_abate = NVL(nvl(r.procedencia_ph_b,r.procedencia_ph), L.ID_DESTINO_ABATE)
                            AND i.banda = 2
                            AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))
-                           AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = 3))) OR (:FILTRARPROCEDENCIA = 0))
-                           AND (((:FILTRARLOTE = 1) AND (L.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 4))) OR (:FILTRARLOTE = 0))
-                           AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 6))) OR (:FILTRARIDADE = 0))
+                           AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveProcedencia}))) OR (:FILTRARPROCEDENCIA = 0))
+                           AND (((:FILTRARLOTE = 1) AND (L.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveLote}))) OR (:FILTRARLOTE = 0))
+                           AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveIdade}))) OR (:FILTRARIDADE = 0))
                        ) x,
                        korva_pec.historico_abertura_camara h
                  WHERE h.id_camara = :id_camara
@@ -272,10 +272,10 @@ SELECT SUBSTR(KORVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.
    AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))
    AND C.ATIVO = 1
    AND C.TIPO_CAMARA = 'C'
-   AND (((:FILTRARCAMARA = 1) AND (C.CODIGO_CAMARA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 2))) OR (:FILTRARCAMARA = 0))
-   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = 3))) OR (:FILTRARPROCEDENCIA = 0))
-   AND (((:FILTRARLOTE = 1) AND (LO.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 4))) OR (:FILTRARLOTE = 0))
-   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 6))) OR (:FILTRARIDADE = 0))
+   AND (((:FILTRARCAMARA = 1) AND (C.CODIGO_CAMARA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveCamara}))) OR (:FILTRARCAMARA = 0))
+   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveProcedencia}))) OR (:FILTRARPROCEDENCIA = 0))
+   AND (((:FILTRARLOTE = 1) AND (LO.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveLote}))) OR (:FILTRARLOTE = 0))
+   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveIdade}))) OR (:FILTRARIDADE = 0))
 UNION ALL
 SELECT SUBSTR(KORVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.ID_REGISTRO_ABATE, 'PH', 0, 0, DECODE(P.UTILIZA_DESCLASSIFICACAO_BANDA , 1 , DECODE(HI.BANDA,1,'A','B') , 'AB') ),0,40) ANOMALIAS
   FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA H,
@@ -301,21 +301,21 @@ SELECT SUBSTR(KORVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL(R.
    AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))
    AND C.ATIVO = 1
    AND C.TIPO_CAMARA = 'C'
-   AND (((:FILTRARCAMARA = 1) AND (C.CODIGO_CAMARA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 2))) OR (:FILTRARCAMARA = 0))
-   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = 3))) OR (:FILTRARPROCEDENCIA = 0))
-   AND (((:FILTRARLOTE = 1) AND (LO.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 4))) OR (:FILTRARLOTE = 0))
-   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = 6))) OR (:FILTRARIDADE = 0))
+   AND (((:FILTRARCAMARA = 1) AND (C.CODIGO_CAMARA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveCamara}))) OR (:FILTRARCAMARA = 0))
+   AND (((:FILTRARPROCEDENCIA = 1) AND (DA.SIGLA IN (SELECT CARACTER FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveProcedencia}))) OR (:FILTRARPROCEDENCIA = 0))
+   AND (((:FILTRARLOTE = 1) AND (LO.SEQUENCIA IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveLote}))) OR (:FILTRARLOTE = 0))
+   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveIdade}))) OR (:FILTRARIDADE = 0))
 ))";
 
 QString legendaAnomalias()
 {
-    return QStringLiteral("SELECT MD.CODIGO, MD.DESCRICAO , SUM(CL.NUMERO) QTDE\n"
-                          "  FROM KORVA_PEC.MOTIVO_DESCLASSIFICACAO MD, KORVA.CLAUSULA_IN CL\n"
-                          " WHERE CL.CARACTER = TO_CHAR(MD.CODIGO)\n"
-                          "   AND CL.CHAVE = %1\n"
-                          " GROUP BY MD.CODIGO, MD.DESCRICAO\n"
-                          " ORDER BY MD.CODIGO")
-        .arg(int(ChaveContagemAnomalias));
+    return comChaves(
+        QStringLiteral("SELECT MD.CODIGO, MD.DESCRICAO , SUM(CL.NUMERO) QTDE\n"
+                       "  FROM KORVA_PEC.MOTIVO_DESCLASSIFICACAO MD, KORVA.CLAUSULA_IN CL\n"
+                       " WHERE CL.CARACTER = TO_CHAR(MD.CODIGO)\n"
+                       "   AND CL.CHAVE = {ChaveContagemAnomalias}\n"
+                       " GROUP BY MD.CODIGO, MD.DESCRICAO\n"
+                       " ORDER BY MD.CODIGO"));
 }
 
 const char *const ParametroDataEmissao = "select data_emissao_relatorio\n"
@@ -344,14 +344,14 @@ const char *const PesquisaProcedencia = R"(select 0 SEL,
        d.ativo
   from korva_pec.destino_abate d
  where d.tipo_destino = 'P'
-   and not exists (select 1 from korva.clausula_in c where c.chave = 3 and c.caracter = d.sigla)
+   and not exists (select 1 from korva.clausula_in c where c.chave = {ChaveProcedencia} and c.caracter = d.sigla)
  order by prioridade)";
 
 const char *const PesquisaIdade = R"(SELECT 0 SEL,
        I.ID_IDADE "Código",
        I.DESCRICAO "Descrição"
   FROM KORVA_PEC.IDADE I
- WHERE I.ID_IDADE NOT IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN C WHERE C.CHAVE = 6)
+ WHERE I.ID_IDADE NOT IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN C WHERE C.CHAVE = {ChaveIdade})
  ORDER BY I.ID_IDADE ASC)";
 
 QString numberLiteral(double value)
@@ -366,7 +366,7 @@ QString dateLiteral(const QDate &date)
 
 QString pesquisaLote(double codigoEmpresa, const QDate &dataAbate)
 {
-    return QStringLiteral(R"(select 0 SEL,
+    return comChaves(QStringLiteral(R"(select 0 SEL,
        l.sequencia "Sequência",
        '( '||l.sequencia||' )'||korva_pec.pkg_lote_abate.nome_pecuarista_lote(l.id_lote_abate)||' - '||korva_pec.pkg_lote_abate.propriedade_rural_lote(l.id_lote_abate) "Propriedade Rural"
   from korva_pec.lote_abate l,
@@ -374,20 +374,20 @@ QString pesquisaLote(double codigoEmpresa, const QDate &dataAbate)
  where l.id_ordem_compra_gado = o.id_ordem_compra_gado
    and o.codigo_empresa = %1
    and l.data = TO_DATE('%2','DD/MM/YYYY')
-   and not exists (select 1 from korva.clausula_in c where c.chave = 4 and c.numero = l.sequencia)
- order by l.sequencia)")
+   and not exists (select 1 from korva.clausula_in c where c.chave = {ChaveLote} and c.numero = l.sequencia)
+ order by l.sequencia)"))
         .arg(numberLiteral(codigoEmpresa), dateLiteral(dataAbate));
 }
 
 QString pesquisaCamara(double codigoEmpresa, const QDate &dataAbate)
 {
-    return QStringLiteral(R"(SELECT 0 SEL,
+    return comChaves(QStringLiteral(R"(SELECT 0 SEL,
        C.CODIGO_CAMARA "Código",
        C.DESCRICAO "Descrição",
        C.ATIVO
   FROM KORVA_MAT.CAMARA C
  WHERE C.TIPO_CAMARA = 'C'
-   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN C WHERE C.CHAVE = 1)
+   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN C WHERE C.CHAVE = {ChavePesquisaCamara})
    AND EXISTS (SELECT 1
                  FROM KORVA_MAT.ENDERECO_ALMOXARIFADO E,
                       KORVA_MAT.ALMOXARIFADO A
@@ -398,7 +398,7 @@ QString pesquisaCamara(double codigoEmpresa, const QDate &dataAbate)
                  FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA H
                 WHERE H.ID_CAMARA = C.ID_CAMARA
                   AND H.DATA_ABATE = TO_DATE('%2','DD/MM/YYYY'))
- ORDER BY C.CODIGO_CAMARA ASC)")
+ ORDER BY C.CODIGO_CAMARA ASC)"))
         .arg(numberLiteral(codigoEmpresa), dateLiteral(dataAbate));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/chavesclausulain.h"
+
 #include <QDate>
 #include <QString>
 
@@ -8,16 +10,8 @@
 /// queries must carry as text (a company code and a date).
 namespace reports {
 
-/// Keys of the list-filter table KORVA.CLAUSULA_IN used by the report window.
-enum ChaveClausulaIn : int {
-    ChavePesquisaCamara = 1, ///< chambers already in the memo, for the chamber picker
-    ChaveCamara = 2,         ///< chamber codes of the report
-    ChaveProcedencia = 3,    ///< habilitation codes (siglas)
-    ChaveLote = 4,           ///< lot sequence numbers
-    ChaveIdade = 6,          ///< age-class ids
-    ChaveContagemAnomalias = 99, ///< anomaly tally: one row per code, with its count
-};
-
+/// The texts below name the keys of the list-filter table ("{ChaveCamara}"): they run
+/// through comChaves(); the functions return them so already.
 namespace sql {
 
 extern const char *const LinhaProducao;

@@ -425,7 +425,7 @@ void TF_RMapaRegistroPHV10::Pesquisar(QPlainTextEdit *memo, int chave, bool inte
 void TF_RMapaRegistroPHV10::b_pesquisaDestinoClick()
 {
     Pesquisar(edtDestinos, reports::ChaveProcedencia, false,
-              QString::fromUtf8(reports::sql::PesquisaProcedencia));
+              reports::comChaves(reports::sql::PesquisaProcedencia));
 }
 
 void TF_RMapaRegistroPHV10::btnLoteClick()
@@ -447,7 +447,7 @@ void TF_RMapaRegistroPHV10::btnCamaraClick()
 
 void TF_RMapaRegistroPHV10::btnIdadeClick()
 {
-    Pesquisar(edtIdade, reports::ChaveIdade, true, QString::fromUtf8(reports::sql::PesquisaIdade));
+    Pesquisar(edtIdade, reports::ChaveIdade, true, reports::comChaves(reports::sql::PesquisaIdade));
 }
 
 reports::R10Selection TF_RMapaRegistroPHV10::Selecao() const

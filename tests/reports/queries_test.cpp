@@ -336,6 +336,23 @@ TEST_F(QueriesTest, LegendComparesCodesAsTextSoANonNumericItemMatchesNothing)
     EXPECT_EQ(legend, (QMap<double, double>{{101, 2}}));
 }
 
+TEST(ListKeys, TextsNameTheirKeysAndOnlyRegisteredOnes)
+{
+    // Each text's keys as the registry numbers them; nothing named is left behind.
+    for (const char *text : {sql::Relatorio, sql::RelatorioItem, sql::Total, sql::Anomalias,
+                             sql::PesquisaProcedencia, sql::PesquisaIdade}) {
+        const QString resolved = comChaves(text);
+        EXPECT_FALSE(resolved.contains(QLatin1String("{Chave"))) << text;
+        EXPECT_TRUE(QString::fromUtf8(text).contains(QLatin1String("{Chave"))) << text;
+    }
+    EXPECT_TRUE(comChaves(sql::Relatorio).contains(QLatin1String("WHERE CHAVE = 2)")));
+    EXPECT_TRUE(sql::legendaAnomalias().contains(QLatin1String("CL.CHAVE = 99")));
+    EXPECT_TRUE(sql::pesquisaCamara(1, QDate(2024, 5, 6)).contains(QLatin1String("C.CHAVE = 1)")));
+    EXPECT_EQ(comChaves("X {ChaveIdade} {outra} {ChaveLinhaPainel}"),
+              QStringLiteral("X 6 {outra} 7"));
+    EXPECT_THROW(comChaves("CHAVE = {ChaveInexistente}"), std::logic_error);
+}
+
 TEST_F(QueriesTest, NoTableIsOuterJoinedToTwoOthers)
 {
     // ORA-01417 before Oracle 12c. Per SELECT branch, every alias marked (+) may meet only
@@ -346,7 +363,7 @@ TEST_F(QueriesTest, NoTableIsOuterJoinedToTwoOthers)
     const QRegularExpression alias(QStringLiteral(R"(\b([A-Z_]+)\.[A-Z_0-9]+\s*(\(\+\))?)"),
                                    QRegularExpression::CaseInsensitiveOption);
     for (const char *text : {sql::RelatorioItem, sql::Total, sql::Anomalias, sql::Relatorio}) {
-        for (const QString &branch : QString::fromUtf8(text).split(QStringLiteral("UNION ALL"))) {
+        for (const QString &branch : comChaves(text).split(QStringLiteral("UNION ALL"))) {
             QMap<QString, QSet<QString>> partners;
             for (auto line = marked.globalMatch(branch); line.hasNext();) {
                 QString outer;
@@ -365,8 +382,7 @@ TEST_F(QueriesTest, NoTableIsOuterJoinedToTwoOthers)
                     << it.key().toStdString() << " in " << branch.toStdString();
         }
     }
-    EXPECT_TRUE(
-        QString::fromUtf8(sql::RelatorioItem).contains(QStringLiteral("AND CP.CARCACA1 (+) = 1")));
+    EXPECT_TRUE(comChaves(sql::RelatorioItem).contains(QStringLiteral("AND CP.CARCACA1 (+) = 1")));
 }
 
 TEST_F(QueriesTest, PickerQueriesLeaveOutWhatTheMemoHolds)
@@ -380,14 +396,14 @@ TEST_F(QueriesTest, PickerQueriesLeaveOutWhatTheMemoHolds)
     };
     const QDate day(2024, 5, 6);
     const Case cases[] = {
-        {QString::fromUtf8(sql::PesquisaProcedencia),
+        {comChaves(sql::PesquisaProcedencia),
          ChaveProcedencia,
          data::Variant::fromString("UE"),
          {"CHN", "MI"}},
         {sql::pesquisaLote(1, day), ChaveLote, data::Variant::fromInteger(1), {"2"}},
         {sql::pesquisaLote(1, day.addDays(1)), ChaveLote, data::Variant::fromInteger(1), {}},
         {sql::pesquisaCamara(1, day), ChavePesquisaCamara, data::Variant::fromInteger(1), {"2"}},
-        {QString::fromUtf8(sql::PesquisaIdade), ChaveIdade, data::Variant::fromInteger(2), {"1"}},
+        {comChaves(sql::PesquisaIdade), ChaveIdade, data::Variant::fromInteger(2), {"1"}},
     };
     // The date reaches the server as a DATE of its own, whatever the session's format.
     EXPECT_TRUE(sql::pesquisaLote(1, day).contains(
@@ -436,8 +452,8 @@ TEST_F(QueriesTest, OnAServerTheSlaughterDateIsBoundAsTextTheQueryReadsAsADate)
             EXPECT_TRUE(run.bound.contains(QVariant(QStringLiteral("06/05/2024"))));
         }
         if (QLatin1String(driver) == QLatin1String("QOCI")) {
-            EXPECT_EQ(runs[0].prepared, QString::fromUtf8(sql::Relatorio));
-            EXPECT_EQ(runs[1].prepared, QString::fromUtf8(sql::Anomalias));
+            EXPECT_EQ(runs[0].prepared, comChaves(sql::Relatorio));
+            EXPECT_EQ(runs[1].prepared, comChaves(sql::Anomalias));
         } else {
             EXPECT_TRUE(runs[0].prepared.contains(
                 QStringLiteral("AND H.DATA_ABATE = TO_DATE(?,'DD/MM/YYYY')")));
