@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "reports/r10data.h"
 #include "reports/r10layout.h"
+#include "reports/r10model.h"
 #include "reports/r10queries.h"
 
 #include <QProcess>
@@ -137,6 +138,35 @@ TEST_F(LayoutTest, TotalsCoverEveryOpeningOfTheReport)
     EXPECT_EQ(texts(pages, "ppDBText24").size(), 10);
     // A second generation counts again from zero.
     EXPECT_EQ(texts(generate(), "ppDBCalc1"), QStringList({"10"}));
+}
+
+// The reading before a print, stopped from its progress window, is no failure: the
+// openings read stay, and the next output reads on from there to the same model.
+TEST_F(LayoutTest, AReadingStoppedBeforeOutputGoesOnWhereItStopped)
+{
+    const R10Modelo inteiro = lerModelo(data, filtros);
+    ASSERT_GE(inteiro.aberturas.size(), 2u);
+    R10Modelo parcial;
+    R10LeitorModelo leitor(data, parcial);
+    leitor.iniciar(filtros, data.connection().readySession());
+    QList<int> avisos;
+    EXPECT_THROW(leitor.concluir([&](int lidas, int total) {
+        EXPECT_EQ(total, int(inteiro.aberturas.size()));
+        avisos << lidas;
+        if (lidas == 1)
+            throw engine::Cancelled{};
+    }),
+                 engine::Cancelled);
+    EXPECT_EQ(avisos, (QList<int>{1}));
+    EXPECT_FALSE(leitor.concluido());
+    EXPECT_FALSE(leitor.falhou());
+    leitor.concluir();
+    ASSERT_TRUE(leitor.concluido());
+    ASSERT_EQ(parcial.aberturas.size(), inteiro.aberturas.size());
+    for (std::size_t i = 0; i < inteiro.aberturas.size(); ++i)
+        EXPECT_EQ(parcial.aberturas[i].itens, inteiro.aberturas[i].itens) << "abertura " << i;
+    EXPECT_EQ(parcial.totais, inteiro.totais);
+    EXPECT_EQ(parcial.legenda.linhas, inteiro.legenda.linhas);
 }
 
 TEST_F(LayoutTest, PrintingAgainReadsNothingButTheModel)
