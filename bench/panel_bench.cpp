@@ -29,7 +29,7 @@ struct Plant
     ~Plant()
     {
         library.reset();
-        if (!serverDatabase.isEmpty())
+        if (!serverDatabase.isEmpty() && qEnvironmentVariableIsEmpty("R10_BENCH_KEEP"))
             hostdb::ServerPlant::dropDatabase(qEnvironmentVariable("R10_PG_CONNINFO"),
                                               serverDatabase);
     }

@@ -3,6 +3,7 @@
 #include "data/modulesettings.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "db/sqliterows.h"
 #include "panel/decimais.h"
 #include "panel/painelqueries.h"
 #include "reports/filterlist.h"
@@ -11,9 +12,11 @@
 #include "reports/r10queries.h"
 #include "reports/r10run.h"
 
+#include <QHash>
 #include <QMap>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace panel {
 
@@ -67,20 +70,195 @@ QVector<Linha> linhasOferecidas(db::Connection &connection)
     return linhas;
 }
 
-void ligarParametros(db::Query &query, const PainelPedido &pedido,
-                     const reports::FilterList &camara, const reports::FilterList &procedencia,
-                     const reports::FilterList &idade)
-{
-    query.param(QStringLiteral("SITUACAO")).setInteger(pedido.situacao);
-    query.param(QStringLiteral("FILTRARCAMARA")).setInteger(camara.filtrar);
-    query.param(QStringLiteral("FILTRARPROCEDENCIA")).setInteger(procedencia.filtrar);
-    query.param(QStringLiteral("FILTRARIDADE")).setInteger(idade.filtrar);
-}
-
 QString texto(db::Query &q, const char *campo)
 {
     const db::Field &f = q.fieldByName(QString::fromLatin1(campo));
     return f.isNull() ? QString() : f.asString().trimmed();
+}
+
+// The counts of one panel, by pH value, as read from either backend.
+struct Contagens
+{
+    struct Grupo
+    {
+        PainelProdutor produtor;
+        Acumulador acumulador;
+    };
+    QMap<QDate, Acumulador> porDia;
+    Acumulador total;
+    QMap<int, qint64> porFaixa;
+    // By code, then id: two chambers that share a code are two rows.
+    QMap<QPair<qint64, qint64>, PainelCamara> camaras;
+    QMap<QPair<qint64, qint64>, Acumulador> porCamara;
+    QMap<QString, Grupo> porProdutor;
+
+    void dia(const QDate &data, const QVariant &ph, qint64 n)
+    {
+        // The days' counts give the period's total and the histogram as well.
+        porDia[data].adicionar(ph, n);
+        total.adicionar(ph, n);
+        if (!ph.isNull())
+            porFaixa[centesimos(ph.toDouble()) / kFaixaCentesimos] += n;
+    }
+    void camara(qint64 id, qint64 codigo, const QString &descricao, const QVariant &ph, qint64 n)
+    {
+        PainelCamara &c = camaras[{codigo, id}];
+        c.id = id;
+        c.codigo = codigo;
+        c.descricao = descricao;
+        porCamara[{codigo, id}].adicionar(ph, n);
+    }
+    /// The producer is the purchase order's: a lot without one, or an order without a
+    /// producer or a property, still counts, under a group of its own.
+    void produtor(const QString &idPecuarista, const QString &nome, const QString &idPropriedade,
+                  const QString &propriedade, const QString &municipio, const QString &uf,
+                  const QVariant &ph, qint64 n)
+    {
+        const QString chave = idPecuarista + u'|' + idPropriedade;
+        Grupo &g = porProdutor[chave];
+        if (g.produtor.identidade.isEmpty()) {
+            g.produtor.identidade = chave;
+            g.produtor.nome = nome;
+            if (g.produtor.nome.isEmpty())
+                g.produtor.nome = idPecuarista.isEmpty()
+                                      ? QStringLiteral("(produtor não informado)")
+                                      : QStringLiteral("(produtor sem nome)");
+            g.produtor.propriedade = propriedade;
+            g.produtor.municipio =
+                uf.isEmpty() ? municipio : (municipio.isEmpty() ? uf : municipio + u'/' + uf);
+        }
+        g.acumulador.adicionar(ph, n);
+    }
+};
+
+using Aviso = std::function<void(const QString &)>;
+
+// A server groups the readings itself: one row per group and pH value.
+void contarAgrupadas(db::Connection &connection, const QList<QPair<QString, QVariant>> &valores,
+                     Contagens &k, const Aviso &avisar)
+{
+    db::Query q(connection);
+    q.setSql(reports::comChaves(sql::Leituras));
+    for (const auto &[nome, valor] : valores) {
+        if (valor.typeId() == QMetaType::QString)
+            q.param(nome).setString(valor.toString());
+        else
+            q.param(nome).setInteger(valor.toInt());
+    }
+    q.open();
+    avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
+    const db::Field &tabela = q.fieldByName(QStringLiteral("TABELA"));
+    const db::Field &valorPh = q.fieldByName(QStringLiteral("VALOR_PH"));
+    const db::Field &quantidade = q.fieldByName(QStringLiteral("QTDE"));
+    for (q.first(); !q.eof(); q.next()) {
+        const QString qual = tabela.asString();
+        const QVariant ph = valorPh.isNull() ? QVariant() : QVariant(valorPh.asFloat());
+        const qint64 n = quantidade.asInteger();
+        if (qual == u'D')
+            k.dia(QDate::fromString(texto(q, "DIA"), QStringLiteral("dd/MM/yyyy")), ph, n);
+        else if (qual == u'C')
+            k.camara(q.fieldByName(QStringLiteral("ID_CAMARA")).asInteger(),
+                     q.fieldByName(QStringLiteral("CODIGO_CAMARA")).asInteger(),
+                     texto(q, "DESCRICAO"), ph, n);
+        else
+            k.produtor(texto(q, "ID_PECUARISTA"), texto(q, "NOME_PECUARISTA"),
+                       texto(q, "ID_PROPRIEDADE_RURAL"), texto(q, "NOME_PROPRIEDADE"),
+                       texto(q, "MUNICIPIO"), texto(q, "UF"), ph, n);
+    }
+}
+
+// pH in hundredths and a count per group; no pH is -1. Key: the group's number and the
+// pH, in one integer (pH + 1 below 2^14).
+using Contagem = std::unordered_map<qint64, qint64>;
+
+qint64 chave(qint64 grupo, int ph)
+{
+    return grupo * 16384 + (ph + 1);
+}
+
+template <typename Nomear> void cadaContagem(const Contagem &contagem, Nomear &&nomear)
+{
+    for (const auto &[k, n] : contagem) {
+        const qint64 grupo = k >= 0 ? k / 16384 : -((-k + 16383) / 16384);
+        const int ph = int(k - grupo * 16384) - 1;
+        nomear(grupo, ph < 0 ? QVariant() : QVariant(ph / 100.0), n);
+    }
+}
+
+QString textoOuNada(const db::SqliteRows &r, int coluna)
+{
+    return r.isNull(coluna) ? QString() : r.text(coluna).trimmed();
+}
+
+QString numeroOuNada(const db::SqliteRows &r, int coluna)
+{
+    return r.isNull(coluna) ? QString() : QString::number(r.integer(coluna));
+}
+
+// The embedded database hands over every reading, counted here in one pass: its engine
+// would sort them once per grouping, which is most of a year's time.
+void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVariant>> &valores,
+                   Contagens &k, const Aviso &avisar)
+{
+    QHash<QByteArray, int> indiceDia;
+    QVector<QDate> dias;
+    Contagem porDia;
+    Contagem porCamara;
+    Contagem porOrdem; // a lot without an order: group -1
+    {
+        db::SqliteRows r(connection, reports::comChaves(sql::LeiturasUmaAUma), valores);
+        QByteArray ultimoDia;
+        int dia = -1;
+        while (r.next()) {
+            // Stored as 'YYYY-MM-DD': only midnights are on a day of the period.
+            const QByteArrayView texto = r.bytes(0);
+            if (dia < 0 || texto != ultimoDia) {
+                ultimoDia = texto.toByteArray();
+                auto it = indiceDia.find(ultimoDia);
+                if (it == indiceDia.end()) {
+                    it = indiceDia.insert(ultimoDia, int(dias.size()));
+                    dias.append(
+                        QDate::fromString(QString::fromLatin1(ultimoDia.left(10)), Qt::ISODate));
+                }
+                dia = *it;
+            }
+            const int ph = r.isNull(3) ? -1 : centesimos(r.real(3));
+            ++porDia[chave(dia, ph)];
+            ++porCamara[chave(r.integer(1), ph)];
+            ++porOrdem[chave(r.isNull(2) ? -1 : r.integer(2), ph)];
+        }
+    }
+    avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
+    cadaContagem(porDia, [&](qint64 d, const QVariant &ph, qint64 n) { k.dia(dias[d], ph, n); });
+
+    QHash<qint64, QPair<qint64, QString>> camaras;
+    {
+        db::SqliteRows r(connection, reports::comChaves(sql::Camaras), {});
+        while (r.next())
+            camaras.insert(r.integer(0), {r.integer(1), textoOuNada(r, 2)});
+    }
+    cadaContagem(porCamara, [&](qint64 id, const QVariant &ph, qint64 n) {
+        const auto c = camaras.value(id);
+        k.camara(id, c.first, c.second, ph, n);
+    });
+
+    struct Ordem
+    {
+        QString idPecuarista, nome, idPropriedade, propriedade, municipio, uf;
+    };
+    QHash<qint64, Ordem> ordens;
+    {
+        db::SqliteRows r(connection, reports::comChaves(sql::Ordens), {});
+        while (r.next())
+            ordens.insert(r.integer(0),
+                          Ordem{numeroOuNada(r, 1), textoOuNada(r, 2), numeroOuNada(r, 3),
+                                textoOuNada(r, 4), textoOuNada(r, 5), textoOuNada(r, 6)});
+    }
+    cadaContagem(porOrdem, [&](qint64 id, const QVariant &ph, qint64 n) {
+        const Ordem o = id < 0 ? Ordem{} : ordens.value(id);
+        k.produtor(o.idPecuarista, o.nome, o.idPropriedade, o.propriedade, o.municipio, o.uf, ph,
+                   n);
+    });
 }
 
 } // namespace
@@ -291,66 +469,24 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     reports::writeClausulaIn(connection, reports::ChaveDiaPainel, dias);
 
     avisar(QStringLiteral("Lendo as meias carcaças do período..."));
-    db::Query q(connection);
-    q.setSql(reports::comChaves(sql::Leituras));
-    ligarParametros(q, pedido, camara, procedencia, idade);
-    q.open();
-
-    avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
-    QMap<QDate, Acumulador> porDia;
-    Acumulador total;
-    QMap<int, qint64> porFaixa;
-    // By code, then id: two chambers that share a code are two rows.
-    QMap<QPair<qint64, qint64>, PainelCamara> camaras;
-    QMap<QPair<qint64, qint64>, Acumulador> porCamara;
-    struct Grupo
-    {
-        PainelProdutor produtor;
-        Acumulador acumulador;
-    };
-    QMap<QString, Grupo> porProdutor;
-    const db::Field &tabela = q.fieldByName(QStringLiteral("TABELA"));
-    const db::Field &valorPh = q.fieldByName(QStringLiteral("VALOR_PH"));
-    const db::Field &quantidade = q.fieldByName(QStringLiteral("QTDE"));
-    for (q.first(); !q.eof(); q.next()) {
-        const QString qual = tabela.asString();
-        const QVariant ph = valorPh.isNull() ? QVariant() : QVariant(valorPh.asFloat());
-        const qint64 n = quantidade.asInteger();
-        if (qual == u'D') {
-            // The days' rows give the period's total and the histogram as well.
-            porDia[QDate::fromString(texto(q, "DIA"), QStringLiteral("dd/MM/yyyy"))].adicionar(ph,
-                                                                                               n);
-            total.adicionar(ph, n);
-            if (!ph.isNull())
-                porFaixa[centesimos(ph.toDouble()) / kFaixaCentesimos] += n;
-        } else if (qual == u'C') {
-            const qint64 codigo = q.fieldByName(QStringLiteral("CODIGO_CAMARA")).asInteger();
-            const qint64 id = q.fieldByName(QStringLiteral("ID_CAMARA")).asInteger();
-            PainelCamara &camara = camaras[{codigo, id}];
-            camara.id = id;
-            camara.codigo = codigo;
-            camara.descricao = texto(q, "DESCRICAO");
-            porCamara[{codigo, id}].adicionar(ph, n);
-        } else {
-            const QString chave =
-                texto(q, "ID_PECUARISTA") + u'|' + texto(q, "ID_PROPRIEDADE_RURAL");
-            Grupo &g = porProdutor[chave];
-            if (g.produtor.identidade.isEmpty()) {
-                g.produtor.identidade = chave;
-                g.produtor.nome = texto(q, "NOME_PECUARISTA");
-                if (g.produtor.nome.isEmpty())
-                    g.produtor.nome = texto(q, "ID_PECUARISTA").isEmpty()
-                                          ? QStringLiteral("(produtor não informado)")
-                                          : QStringLiteral("(produtor sem nome)");
-                g.produtor.propriedade = texto(q, "NOME_PROPRIEDADE");
-                const QString municipio = texto(q, "MUNICIPIO");
-                const QString uf = texto(q, "UF");
-                g.produtor.municipio =
-                    uf.isEmpty() ? municipio : (municipio.isEmpty() ? uf : municipio + u'/' + uf);
-            }
-            g.acumulador.adicionar(ph, n);
-        }
-    }
+    Contagens contagens;
+    const QList<QPair<QString, QVariant>> valores = {
+        {QStringLiteral("DATA_INICIAL"), dataTexto(pedido.inicio)},
+        {QStringLiteral("DATA_FINAL"), dataTexto(pedido.fim)},
+        {QStringLiteral("SITUACAO"), pedido.situacao},
+        {QStringLiteral("FILTRARCAMARA"), camara.filtrar},
+        {QStringLiteral("FILTRARPROCEDENCIA"), procedencia.filtrar},
+        {QStringLiteral("FILTRARIDADE"), idade.filtrar}};
+    if (connection.isEmbedded())
+        contarUmaAUma(connection, valores, contagens, avisar);
+    else
+        contarAgrupadas(connection, valores, contagens, avisar);
+    Acumulador &total = contagens.total;
+    QMap<QDate, Acumulador> &porDia = contagens.porDia;
+    QMap<int, qint64> &porFaixa = contagens.porFaixa;
+    QMap<QPair<qint64, qint64>, PainelCamara> &camaras = contagens.camaras;
+    QMap<QPair<qint64, qint64>, Acumulador> &porCamara = contagens.porCamara;
+    QMap<QString, Contagens::Grupo> &porProdutor = contagens.porProdutor;
 
     painel.total = total.medidas(limites);
     if (painel.total.lidas == 0)
@@ -369,7 +505,7 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
         it->medidas = porCamara.value(it.key()).medidas(limites);
         painel.camaras.append(*it);
     }
-    for (const Grupo &g : std::as_const(porProdutor)) {
+    for (const Contagens::Grupo &g : std::as_const(porProdutor)) {
         PainelProdutor p = g.produtor;
         p.medidas = g.acumulador.medidas(limites);
         if (p.medidas.comPh >= limites.minimoLeituras)

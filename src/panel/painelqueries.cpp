@@ -15,6 +15,8 @@ namespace panel::sql {
 #define R10_PAINEL_CONDICOES                                                                       \
     " WHERE H.ID_LINHA_PRODUCAO IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = "           \
     "{ChaveLinhaPainel})\n"                                                                        \
+    "   AND H.DATA_ABATE >= TO_DATE(:DATA_INICIAL,'DD/MM/YYYY')\n"                                 \
+    "   AND H.DATA_ABATE <= TO_DATE(:DATA_FINAL,'DD/MM/YYYY')\n"                                   \
     "   AND H.DATA_ABATE IN (SELECT TO_DATE(CARACTER,'DD/MM/YYYY') FROM KORVA.CLAUSULA_IN "        \
     "WHERE CHAVE = {ChaveDiaPainel})\n"                                                            \
     "   AND H.ID_CAMARA = C.ID_CAMARA\n"                                                           \
@@ -39,15 +41,19 @@ namespace panel::sql {
 // Report R10 finds a day's openings by equality with the day (TO_DATE of its text), so an
 // opening whose date carries a time of day is on no day of it. The period is its days,
 // each compared just so: a day of the period counts what the same day counts on its own.
-// As a list of days a server's planner also knows how many openings it is about, and
-// joins the period's readings in one pass instead of one probe per reading.
+// The range before the list is what a server's planner reads to know how many openings
+// the period holds, and so how to join their readings.
 // The day goes out as text: its type would not survive the union on every backend. The
 // columns a branch has no value for hold nulls of the column's type (NULLIF): a bare NULL
 // has none, and a server matches the branches' columns one pair of branches at a time.
 const char *const Leituras =
     "WITH /*PRG#8431*/ LEITURAS AS (\n"
-    "SELECT H.DATA_ABATE, H.ID_CAMARA, LO.ID_ORDEM_COMPRA_GADO, HI.VALOR_PH\n" R10_PAINEL_LEITURAS
-    "\n" R10_PAINEL_CONDICOES ")\n"
+    // The order's producer and property come with each reading: counted by them, the
+    // producers' rows need no second pass over the readings.
+    "SELECT H.DATA_ABATE, H.ID_CAMARA, OC.ID_PECUARISTA, OC.ID_PROPRIEDADE_RURAL, "
+    "HI.VALOR_PH\n" R10_PAINEL_LEITURAS ",\n"
+    "       KORVA_PEC.ORDEM_COMPRA_GADO OC\n" R10_PAINEL_CONDICOES
+    "   AND OC.ID_ORDEM_COMPRA_GADO (+) = LO.ID_ORDEM_COMPRA_GADO)\n"
     "SELECT 'D' TABELA, TO_CHAR(DATA_ABATE, 'DD/MM/YYYY') DIA, NULLIF(0, 0) ID_CAMARA,\n"
     "       NULLIF(0, 0) CODIGO_CAMARA,\n"
     "       NULLIF('-', '-') DESCRICAO, NULLIF(0, 0) ID_PECUARISTA,\n"
@@ -70,19 +76,31 @@ const char *const Leituras =
     // The producer is the purchase order's: a lot without one, or an order without a
     // producer or a property, still counts, under a group of its own.
     "SELECT 'P', NULLIF('-', '-'), NULLIF(0, 0), NULLIF(0, 0), NULLIF('-', '-'),\n"
-    "       OC.ID_PECUARISTA, PE.NOME, OC.ID_PROPRIEDADE_RURAL, PR.NOME, PR.MUNICIPIO, PR.UF, "
-    "G.VALOR_PH, SUM(G.QTDE)\n"
-    "  FROM (SELECT ID_ORDEM_COMPRA_GADO, VALOR_PH, COUNT(*) QTDE\n"
+    "       G.ID_PECUARISTA, PE.NOME, G.ID_PROPRIEDADE_RURAL, PR.NOME, PR.MUNICIPIO, PR.UF, "
+    "G.VALOR_PH, G.QTDE\n"
+    "  FROM (SELECT ID_PECUARISTA, ID_PROPRIEDADE_RURAL, VALOR_PH, COUNT(*) QTDE\n"
     "          FROM LEITURAS\n"
-    "         GROUP BY ID_ORDEM_COMPRA_GADO, VALOR_PH) G,\n"
-    "       KORVA_PEC.ORDEM_COMPRA_GADO OC,\n"
+    "         GROUP BY ID_PECUARISTA, ID_PROPRIEDADE_RURAL, VALOR_PH) G,\n"
     "       KORVA_PEC.PECUARISTA PE,\n"
     "       KORVA_PEC.PROPRIEDADE_RURAL PR\n"
-    " WHERE OC.ID_ORDEM_COMPRA_GADO (+) = G.ID_ORDEM_COMPRA_GADO\n"
-    "   AND PE.ID_PECUARISTA (+) = OC.ID_PECUARISTA\n"
-    "   AND PR.ID_PROPRIEDADE_RURAL (+) = OC.ID_PROPRIEDADE_RURAL\n"
-    " GROUP BY OC.ID_PECUARISTA, PE.NOME, OC.ID_PROPRIEDADE_RURAL, PR.NOME, PR.MUNICIPIO, PR.UF,\n"
-    "          G.VALOR_PH";
+    " WHERE PE.ID_PECUARISTA (+) = G.ID_PECUARISTA\n"
+    "   AND PR.ID_PROPRIEDADE_RURAL (+) = G.ID_PROPRIEDADE_RURAL";
+
+const char *const LeiturasUmaAUma =
+    "SELECT /*PRG#8431*/ H.DATA_ABATE, H.ID_CAMARA, LO.ID_ORDEM_COMPRA_GADO, "
+    "HI.VALOR_PH\n" R10_PAINEL_LEITURAS "\n" R10_PAINEL_CONDICOES;
+
+const char *const Camaras =
+    "SELECT /*PRG#8431*/ C.ID_CAMARA, C.CODIGO_CAMARA, C.DESCRICAO FROM KORVA_MAT.CAMARA C";
+
+const char *const Ordens =
+    "SELECT /*PRG#8431*/ OC.ID_ORDEM_COMPRA_GADO, OC.ID_PECUARISTA, PE.NOME NOME_PECUARISTA,\n"
+    "       OC.ID_PROPRIEDADE_RURAL, PR.NOME NOME_PROPRIEDADE, PR.MUNICIPIO, PR.UF\n"
+    "  FROM KORVA_PEC.ORDEM_COMPRA_GADO OC,\n"
+    "       KORVA_PEC.PECUARISTA PE,\n"
+    "       KORVA_PEC.PROPRIEDADE_RURAL PR\n"
+    " WHERE PE.ID_PECUARISTA (+) = OC.ID_PECUARISTA\n"
+    "   AND PR.ID_PROPRIEDADE_RURAL (+) = OC.ID_PROPRIEDADE_RURAL";
 
 #undef R10_PAINEL_LEITURAS
 #undef R10_PAINEL_CONDICOES
