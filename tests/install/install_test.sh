@@ -281,6 +281,12 @@ elif make_package; then
       else
         sleep 2 # the panel reads after it shows; the picture wants its charts
         shot r10host_painel.png
+        if [[ -n ${R10_SCREENSHOTS:-} ]]; then
+          # The control charts, below: the wheel over the charts scrolls them into view.
+          xdotool mousemove --window "$panel" 600 500 click --repeat 8 --delay 50 5
+          sleep 1
+          shot r10host_painel_limites.png
+        fi
       fi
       xdotool windowfocus --sync "$report" && xdotool key alt+s
     fi
