@@ -70,12 +70,8 @@ void paintPage(QPainter &painter, const Page &page, double u)
     painter.restore();
 }
 
-namespace {
-
-/// Makes the report's pages `copies` times and hands those from `from` to `to` to
-/// `take`, in order. Returns the pages handed and the last page number reached.
-PagesPainted makePages(Report &report, int from, int to, int copies,
-                       const std::function<bool(Page &&)> &take)
+PagesPainted generatePages(Report &report, int from, int to, int copies,
+                           const std::function<bool(Page &&)> &take)
 {
     PagesPainted result;
     for (int copy = 0; copy < std::max(1, copies); ++copy) {
@@ -93,6 +89,8 @@ PagesPainted makePages(Report &report, int from, int to, int copies,
     }
     return result;
 }
+
+namespace {
 
 /// Paints pages one after another on a device, beginning the painter on the first.
 class DevicePainter
@@ -168,7 +166,7 @@ PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &de
 {
     DevicePainter devicePainter(painter, device, unitsPerMm, failedToBegin, beforeBegin);
     try {
-        return makePages(report, from, to, copies, [&](Page &&page) {
+        return generatePages(report, from, to, copies, [&](Page &&page) {
             devicePainter.paint(page);
             return true;
         });
@@ -210,8 +208,8 @@ PagesPainted paintPagesAside(Report &report, QPainter &painter, QPagedPaintDevic
     PagesPainted result;
     std::exception_ptr makingFailure;
     try {
-        result = makePages(report, from, to, copies,
-                           [&](Page &&page) { return queue.push(std::move(page)); });
+        result = generatePages(report, from, to, copies,
+                               [&](Page &&page) { return queue.push(std::move(page)); });
         queue.finish();
     } catch (...) {
         makingFailure = std::current_exception();

@@ -23,6 +23,12 @@ struct PagesPainted
     int lastPage = 0; ///< the last page number the report reached
 };
 
+/// Generates the report from the first page, `copies` times, and hands the pages from
+/// `from` to `to` (inclusive, from 1; 0 leaves that end open) to `take`, in order, until it
+/// returns false. Returns the pages handed and the last page number reached.
+PagesPainted generatePages(Report &report, int from, int to, int copies,
+                           const std::function<bool(Page &&)> &take);
+
 /// Generates the report from the first page, `copies` times, and paints the pages from
 /// `from` to `to` (inclusive, from 1; 0 leaves that end open) on `device`, one device
 /// page each. The painter begins on the first page painted, so a range that holds no

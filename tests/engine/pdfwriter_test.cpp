@@ -1,7 +1,7 @@
 // The PDF writer against what the engine wrote before it had a writer of its own: every
 // word where that writer put it, fonts embedded as named subsets with a Unicode map, and a
 // disk that fills up stopping the report at once.
-#include "pdfwords.h"
+#include "goldenwords.h"
 #include "testreports.h"
 
 #include "engine/errors.h"
@@ -20,98 +20,12 @@ using namespace engine;
 
 namespace {
 
-QString goldenPath(const QString &name)
-{
-    return QStringLiteral(R10_ENGINE_GOLDEN_DIR "/%1.words").arg(name);
-}
-
-// "page xMin yMin xMax yMax word", one word a line, sorted so that the reading order a
-// reader chooses does not matter.
-QStringList wordLines(const std::vector<PdfWord> &words)
-{
-    QStringList lines;
-    for (const PdfWord &w : words)
-        lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
-                     .arg(w.page)
-                     .arg(w.box.left(), 0, 'f', 2)
-                     .arg(w.box.top(), 0, 'f', 2)
-                     .arg(w.box.right(), 0, 'f', 2)
-                     .arg(w.box.bottom(), 0, 'f', 2)
-                     .arg(w.text);
-    return lines;
-}
-
-struct GoldenWord
-{
-    int page;
-    QRectF box;
-    QString text;
-};
-
-std::vector<GoldenWord> parse(const QStringList &lines)
-{
-    std::vector<GoldenWord> words;
-    for (const QString &line : lines) {
-        const QStringList f = line.split(u' ');
-        if (f.size() < 6)
-            continue;
-        words.push_back({f[0].toInt(),
-                         QRectF(QPointF(f[1].toDouble(), f[2].toDouble()),
-                                QPointF(f[3].toDouble(), f[4].toDouble())),
-                         f.mid(5).join(u' ')});
-    }
-    std::sort(words.begin(), words.end(), [](const GoldenWord &a, const GoldenWord &b) {
-        if (a.page != b.page)
-            return a.page < b.page;
-        if (qRound(a.box.bottom()) != qRound(b.box.bottom()))
-            return a.box.bottom() < b.box.bottom();
-        return a.box.left() < b.box.left();
-    });
-    return words;
-}
-
 QString runOut(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Compares the words of a PDF with a golden list. With R10_WRITE_GOLDEN set the list is
-// written instead (it was made with the Qt writer the engine used before).
-void expectWordsAsGolden(const QString &pdf, const QString &name)
-{
-    const QStringList lines = wordLines(pdfWords(pdf));
-    QFile file(goldenPath(name));
-    if (qEnvironmentVariableIsSet("R10_WRITE_GOLDEN")) {
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream(&file) << lines.join(u'\n') << '\n';
-        return;
-    }
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << file.fileName().toStdString();
-    const std::vector<GoldenWord> expected =
-        parse(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts));
-    const std::vector<GoldenWord> actual = parse(lines);
-    ASSERT_EQ(actual.size(), expected.size());
-    constexpr double kTolerance = 0.2; // points
-    int off = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const GoldenWord &e = expected[i];
-        const GoldenWord &a = actual[i];
-        const bool same = a.page == e.page && a.text == e.text &&
-                          std::abs(a.box.left() - e.box.left()) <= kTolerance &&
-                          std::abs(a.box.right() - e.box.right()) <= kTolerance &&
-                          std::abs(a.box.top() - e.box.top()) <= kTolerance &&
-                          std::abs(a.box.bottom() - e.box.bottom()) <= kTolerance;
-        if (!same && ++off <= 10)
-            ADD_FAILURE() << "page " << e.page << ": expected \"" << e.text.toStdString()
-                          << "\" at " << e.box.left() << "," << e.box.top() << " " << e.box.right()
-                          << "," << e.box.bottom() << ", got \"" << a.text.toStdString() << "\" at "
-                          << a.box.left() << "," << a.box.top() << " " << a.box.right() << ","
-                          << a.box.bottom();
-    }
-    EXPECT_EQ(off, 0) << "words out of place";
 }
 
 } // namespace
@@ -126,7 +40,7 @@ TEST(PdfWriterWords, StayWhereTheEarlierWriterPutThem)
         r.addOrder(2, 60, true);
         const QString file = dir.filePath("orders.pdf");
         ASSERT_EQ(PdfDevice(file).write(r.report), 3);
-        expectWordsAsGolden(file, "orders");
+        r10test::expectWordsAsGolden(file, "orders");
     }
     {
         SCOPED_TRACE("the benchmark table: centred cells, an opening's heading");
@@ -135,7 +49,7 @@ TEST(PdfWriterWords, StayWhereTheEarlierWriterPutThem)
         PdfDevice device(file);
         device.setPageRange(2, 2);
         ASSERT_EQ(device.write(table.report), 1);
-        expectWordsAsGolden(file, "table-page2");
+        r10test::expectWordsAsGolden(file, "table-page2");
     }
 }
 
@@ -161,9 +75,9 @@ TEST(PdfWriterFonts, AreNamedSubsetsWithAUnicodeMap)
     EXPECT_NE(lines[0].left(7), lines[1].left(7)) << "each subset has a tag of its own";
 }
 
-// A disk that fills up stops the report within a few pages of the 292, not after painting
-// them all, and leaves no file: a device that is always full, and a file that may not grow
-// past a limit.
+// A disk that fills up stops the report within a few pages of the 292 (those the output's
+// 64 KiB buffer holds), not after painting them all, and leaves no file: a device that is always
+// full, and a file that may not grow past a limit.
 TEST(PdfWriterFullDisk, StopsWithinAFewPages)
 {
     QTemporaryDir dir;
@@ -174,7 +88,7 @@ TEST(PdfWriterFullDisk, StopsWithinAFewPages)
         rlim_t sizeLimit; ///< 0: none
     } cases[] = {
         {"/dev/full", QStringLiteral("/dev/full"), 0},
-        {"a file size limit of 256 KiB", dir.filePath(QStringLiteral("limited.pdf")), 256 * 1024},
+        {"a file size limit of 64 KiB", dir.filePath(QStringLiteral("limited.pdf")), 64 * 1024},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +111,7 @@ TEST(PdfWriterFullDisk, StopsWithinAFewPages)
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
         EXPECT_FALSE(message.isEmpty()) << "written without error";
-        EXPECT_LE(pages, 12) << message.toStdString();
+        EXPECT_LE(pages, 20) << message.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "no file is left";
 }
