@@ -40,10 +40,10 @@ int PdfDevice::write(Report &report)
     pdf::Document document(file.device(), m_fileName, info);
     const QSizeF sheet = layout.fullRect(QPageLayout::Point).size();
     const QPointF origin = layout.paintRect(QPageLayout::Point).topLeft();
-    // Each page goes to the file as it is made: a disk that fills up stops the report there.
-    const PagesPainted pages = generatePages(report, m_from, m_to, m_copies, [&](Page &&page) {
+    // Each page goes to the file as soon as it is made, on a second thread while the next
+    // pages are made: a disk that fills up stops the report there.
+    const PagesPainted pages = generatePagesAside(report, m_from, m_to, m_copies, [&](Page &&page) {
         document.addPage(page, sheet, origin);
-        return true;
     });
     if (pages.painted == 0)
         throw ReportError(emptyPageRangeMessage(m_from, m_to, pages.lastPage));

@@ -122,11 +122,17 @@ private:
         else if (item.flags & Qt::AlignBottom)
             top += boxHeight - height;
         fillColor(item.color.isValid() ? item.color : QColor(Qt::black));
-        m_out.append("BT\n/F");
-        appendInt(m_out, font.objectNumber());
-        m_out.append(' ');
-        appendNumber(m_out, size);
-        m_out.append(" Tf\n");
+        m_out.append("BT\n");
+        // The font is part of the graphics state: said again only when it changes.
+        if (&font != m_font || size != m_size) {
+            m_font = &font;
+            m_size = size;
+            m_out.append("/F");
+            appendInt(m_out, font.objectNumber());
+            m_out.append(' ');
+            appendNumber(m_out, size);
+            m_out.append(" Tf\n");
+        }
         for (const QString &line : lines) {
             const double baseline = top + font.ascent() * size;
             top += lineHeight + leading;
@@ -230,6 +236,8 @@ private:
     QRgb m_fill = qRgb(0, 0, 0);
     QRgb m_stroke = qRgb(0, 0, 0);
     double m_width = 1;
+    const Font *m_font = nullptr;
+    double m_size = 0;
 };
 
 Document::Document(QIODevice *device, const QString &fileName, DocumentInfo info)
