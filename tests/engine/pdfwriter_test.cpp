@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -114,4 +115,70 @@ TEST(PdfWriterFullDisk, StopsWithinAFewPages)
         EXPECT_LE(pages, 20) << message.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "no file is left";
+}
+
+// PDF/A-1b from the same writer: what a checker looks for in the file's own structure.
+TEST(PdfWriterArchive, CarriesTheClausesPdfA1bAsksFor)
+{
+    QTemporaryDir dir;
+    OrdersReport r;
+    r.addOrder(1, 5);
+    const QString file = dir.filePath(QStringLiteral("archive.pdf"));
+    PdfDevice device(file);
+    PdfArchiveInfo info;
+    info.title = QStringLiteral("R10 - Registro de pH em Meias Carcaças");
+    info.description = QStringLiteral("Linha Bovinos (10), abate de 06/05/2024");
+    info.author = QStringLiteral("TESTE");
+    device.setArchiveInfo(info);
+    ASSERT_EQ(device.write(r.report), 1);
+    r10test::keepFile(file, QStringLiteral("archive.pdf"));
+
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    check.waitForFinished(60000);
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    const QString pdfinfo = runOut(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(pdfinfo.contains(QStringLiteral("Meias Carcaças"))) << pdfinfo.toStdString();
+
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    QProcess::execute(
+        QStringLiteral("qpdf"),
+        {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), file, plain});
+    QFile in(plain);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray raw = original.readAll();
+    const struct
+    {
+        const char *clause;
+        bool holds;
+    } clauses[] = {
+        {"sRGB output intent with its profile",
+         bytes.contains("/S /GTS_PDFA1") && bytes.contains("/DestOutputProfile")},
+        {"metadata unfiltered in the catalogue",
+         raw.contains("/Type /Metadata /Subtype /XML /Length") &&
+             raw.contains("<pdfaid:part>1</pdfaid:part>")},
+        {"a CIDSet for each of the two fonts", bytes.count("/CIDSet") == 2},
+        {"a file identifier in the trailer", raw.contains("/ID [<")},
+        {"no object streams", !raw.contains("/ObjStm")},
+        {"no transparency", !bytes.contains("/SMask") && !bytes.contains("/CA ")},
+    };
+    for (const auto &c : clauses)
+        EXPECT_TRUE(c.holds) << c.clause;
+
+    // One clock reading: the metadata's creation date is the document information's.
+    const QRegularExpressionMatch infoDate =
+        QRegularExpression(QStringLiteral("/CreationDate \\(D:(\\d{14})"))
+            .match(QString::fromLatin1(raw));
+    const QRegularExpressionMatch xmpDate =
+        QRegularExpression(
+            QStringLiteral("<xmp:CreateDate>(\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)"))
+            .match(QString::fromLatin1(raw));
+    ASSERT_TRUE(infoDate.hasMatch() && xmpDate.hasMatch());
+    QString joined;
+    for (int i = 1; i <= 6; ++i)
+        joined += xmpDate.captured(i);
+    EXPECT_EQ(infoDate.captured(1), joined);
 }
