@@ -2,9 +2,11 @@
 
 #include "engine/pdf/font.h"
 #include "engine/pdf/pdfsyntax.h"
+#include "engine/textmeasure.h"
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <cmath>
 #include <lcms2.h>
 
 namespace engine::pdf {
@@ -111,9 +113,11 @@ private:
         Font &font = *use.face;
         const double size = use.size;
         const double lineHeight = (font.ascent() + font.descent()) * size;
-        const double leading = font.leading() * size;
+        // Lines follow each other at whole dots of the layout's reference, as Qt sets them.
+        const double dot = 72.0 / TextMeasure::kReferenceDpi;
+        const double pitch = std::ceil((lineHeight + font.leading() * size) / dot - 1e-6) * dot;
         const QStringList lines = item.text.split(u'\n');
-        const double height = lines.size() * lineHeight + (lines.size() - 1) * leading;
+        const double height = (lines.size() - 1) * pitch + lineHeight;
         const double boxHeight = item.rect.height() * kPointsPerMm;
         const double boxWidth = item.rect.width() * kPointsPerMm;
         double top = m_origin.y() + item.rect.top() * kPointsPerMm;
@@ -135,7 +139,7 @@ private:
         }
         for (const QString &line : lines) {
             const double baseline = top + font.ascent() * size;
-            top += lineHeight + leading;
+            top += pitch;
             if (line.isEmpty())
                 continue;
             const Font::Run &run = font.shape(line);
