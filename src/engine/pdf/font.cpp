@@ -139,6 +139,11 @@ const Font::Run &Font::shape(const QString &text)
     auto it = m_runs.constFind(text);
     if (it != m_runs.constEnd())
         return *it;
+    // Texts that recur (headings, codes, names) are what the cache is for; a report of
+    // unique numbers would grow it with the page count, so it starts afresh when full.
+    constexpr qsizetype kMaxRuns = 20000;
+    if (m_runs.size() >= kMaxRuns)
+        m_runs.clear();
     hb_buffer_t *buffer = hb_buffer_create();
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(text.utf16()), int(text.size()),
                         0, int(text.size()));

@@ -46,7 +46,8 @@ public:
     double descent() const { return m_descent; }
     double leading() const { return m_leading; }
 
-    /// The shaped text, cached by text: unhinted, it is the same at every size.
+    /// The shaped text, cached by text (at most some thousands): unhinted, it is the same at
+    /// every size.
     const Run &shape(const QString &text);
 
     /// Writes the subset and its dictionaries; the Type0 font under objectNumber().
