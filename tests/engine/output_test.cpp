@@ -249,6 +249,5 @@ TEST(OutputFileOnAFullDisk, TellsTheSystemsReason)
     EXPECT_TRUE(message.contains(QStringLiteral("No space left on device")))
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("Unknown error"))) << message.toStdString();
-    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString() << "\n"
-                                << message.toStdString();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString() << "\n" << message.toStdString();
 }
