@@ -11,6 +11,7 @@ BUILD=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   libsqlite3-dev libssl-dev libpq-dev libqt6sql6-psql
   libxlsxwriter-dev libcups2-dev qt6-charts-dev
+  libharfbuzz-dev libdeflate-dev liblcms2-dev
   fonts-liberation fonts-dejavu-core
 )
 SERVER=(postgresql-15)

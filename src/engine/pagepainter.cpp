@@ -3,7 +3,6 @@
 #include "engine/generator.h"
 #include "engine/pagequeue.h"
 
-#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -70,12 +69,8 @@ void paintPage(QPainter &painter, const Page &page, double u)
     painter.restore();
 }
 
-namespace {
-
-/// Makes the report's pages `copies` times and hands those from `from` to `to` to
-/// `take`, in order. Returns the pages handed and the last page number reached.
-PagesPainted makePages(Report &report, int from, int to, int copies,
-                       const std::function<bool(Page &&)> &take)
+PagesPainted generatePages(Report &report, int from, int to, int copies,
+                           const std::function<bool(Page &&)> &take)
 {
     PagesPainted result;
     for (int copy = 0; copy < std::max(1, copies); ++copy) {
@@ -93,6 +88,8 @@ PagesPainted makePages(Report &report, int from, int to, int copies,
     }
     return result;
 }
+
+namespace {
 
 /// Paints pages one after another on a device, beginning the painter on the first.
 class DevicePainter
@@ -133,32 +130,6 @@ private:
     const std::function<void()> &m_beforeBegin;
 };
 
-/// Fonts of the painting thread's own. A QFont keeps the font engine it last resolved
-/// to, per thread: pages made on one thread and painted on another would share each
-/// font between the two, each thread throwing away the other's engine at every text.
-class ThreadFonts
-{
-public:
-    void adopt(Page &page)
-    {
-        for (Primitive &item : page.items) {
-            if (item.kind != Primitive::Kind::Text)
-                continue;
-            const QString key = item.font.key();
-            auto it = m_fonts.find(key);
-            if (it == m_fonts.end()) {
-                QFont own;
-                own.fromString(item.font.toString());
-                it = m_fonts.insert(key, own);
-            }
-            item.font = it.value();
-        }
-    }
-
-private:
-    QHash<QString, QFont> m_fonts;
-};
-
 } // namespace
 
 PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &device,
@@ -168,7 +139,7 @@ PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &de
 {
     DevicePainter devicePainter(painter, device, unitsPerMm, failedToBegin, beforeBegin);
     try {
-        return makePages(report, from, to, copies, [&](Page &&page) {
+        return generatePages(report, from, to, copies, [&](Page &&page) {
             devicePainter.paint(page);
             return true;
         });
@@ -178,48 +149,35 @@ PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &de
     }
 }
 
-PagesPainted paintPagesAside(Report &report, QPainter &painter, QPagedPaintDevice &device,
-                             double unitsPerMm, int from, int to, int copies,
-                             const std::function<void()> &failedToBegin,
-                             const std::function<void()> &failedToEnd,
-                             const std::function<void()> &beforeBegin)
+PagesPainted generatePagesAside(Report &report, int from, int to, int copies,
+                                const std::function<void(Page &&)> &take)
 {
     // A few pages ahead keep both cores busy; more would only hold memory.
     constexpr std::size_t kPagesAhead = 4;
     PageQueue queue(kPagesAhead);
-    DevicePainter devicePainter(painter, device, unitsPerMm, failedToBegin, beforeBegin);
-    std::exception_ptr paintingFailure;
-    std::thread painting([&] {
+    std::exception_ptr takingFailure;
+    std::thread taking([&] {
         try {
-            ThreadFonts fonts;
-            while (std::optional<Page> page = queue.pop()) {
-                fonts.adopt(*page);
-                devicePainter.paint(*page);
-            }
-            // Told under the queue's lock, which the maker released after finishing.
-            if (queue.finished() && painter.isActive() && !painter.end())
-                failedToEnd();
+            while (std::optional<Page> page = queue.pop())
+                take(std::move(*page));
         } catch (...) {
-            paintingFailure = std::current_exception();
+            takingFailure = std::current_exception();
             queue.stop();
         }
-        // Fonts belong to the thread that used them: the painter must not outlive it
-        // active.
-        devicePainter.endAfterFailure();
     });
     PagesPainted result;
     std::exception_ptr makingFailure;
     try {
-        result = makePages(report, from, to, copies,
-                           [&](Page &&page) { return queue.push(std::move(page)); });
+        result = generatePages(report, from, to, copies,
+                               [&](Page &&page) { return queue.push(std::move(page)); });
         queue.finish();
     } catch (...) {
         makingFailure = std::current_exception();
         queue.stop();
     }
-    painting.join();
-    if (paintingFailure || makingFailure)
-        std::rethrow_exception(paintingFailure ? paintingFailure : makingFailure);
+    taking.join();
+    if (takingFailure || makingFailure)
+        std::rethrow_exception(takingFailure ? takingFailure : makingFailure);
     return result;
 }
 

@@ -23,6 +23,12 @@ struct PagesPainted
     int lastPage = 0; ///< the last page number the report reached
 };
 
+/// Generates the report from the first page, `copies` times, and hands the pages from
+/// `from` to `to` (inclusive, from 1; 0 leaves that end open) to `take`, in order, until it
+/// returns false. Returns the pages handed and the last page number reached.
+PagesPainted generatePages(Report &report, int from, int to, int copies,
+                           const std::function<bool(Page &&)> &take);
+
 /// Generates the report from the first page, `copies` times, and paints the pages from
 /// `from` to `to` (inclusive, from 1; 0 leaves that end open) on `device`, one device
 /// page each. The painter begins on the first page painted, so a range that holds no
@@ -35,17 +41,11 @@ PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &de
                         const std::function<void()> &failedToBegin,
                         const std::function<void()> &beforeBegin = {});
 
-/// As paintPages, with the painting on a thread of its own while this thread makes the
-/// next pages: making pages (data, layout) and encoding them for the device run on two
-/// cores. At most a few pages wait between the two. The device and the painter are used
-/// only by the painting thread, which also ends the painter once the last page is
-/// painted (a PDF writer embeds that thread's fonts then); `failedToEnd` throws when
-/// ending fails. An error on either side stops both; the painter is then ended and the
-/// first error goes on from here. The painter is never active on return.
-PagesPainted paintPagesAside(Report &report, QPainter &painter, QPagedPaintDevice &device,
-                             double unitsPerMm, int from, int to, int copies,
-                             const std::function<void()> &failedToBegin,
-                             const std::function<void()> &failedToEnd,
-                             const std::function<void()> &beforeBegin = {});
+/// As generatePages, with `take` on a thread of its own while this thread makes the next
+/// pages: making pages (data, layout) and writing them run on two cores, at most a few
+/// pages waiting between the two. An error on either side stops both, and the first one
+/// goes on from here.
+PagesPainted generatePagesAside(Report &report, int from, int to, int copies,
+                                const std::function<void(Page &&)> &take);
 
 } // namespace engine

@@ -44,10 +44,4 @@ void PageQueue::stop()
     m_changed.notify_all();
 }
 
-bool PageQueue::finished()
-{
-    std::lock_guard lock(m_mutex);
-    return m_finished && !m_stopped && m_pages.empty();
-}
-
 } // namespace engine

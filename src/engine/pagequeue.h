@@ -10,8 +10,8 @@
 
 namespace engine {
 
-/// Pages handed from the thread that makes them to the thread that paints them, at most
-/// `capacity` waiting: the maker waits when the painter falls behind, so memory holds a
+/// Pages handed from the thread that makes them to the thread that writes them, at most
+/// `capacity` waiting: the maker waits when the writer falls behind, so memory holds a
 /// few pages whatever the report's length. Either side can stop the other.
 class PageQueue
 {
@@ -26,8 +26,6 @@ public:
     void finish();
     /// Stops both sides: waiting pages are dropped and every wait returns.
     void stop();
-    /// Whether the maker finished (rather than stopped) and every page was handed out.
-    bool finished();
 
 private:
     std::mutex m_mutex;

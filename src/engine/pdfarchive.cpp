@@ -15,7 +15,8 @@ QString xmlEscaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
-// A PDF date, "D:YYYYMMDDHHmmSS" and the offset from UTC as "+HH'mm'" (or "Z").
+} // namespace
+
 QByteArray pdfDate(const QDateTime &time, bool utc)
 {
     const QDateTime t = utc ? time.toUTC() : time;
@@ -30,8 +31,6 @@ QByteArray pdfDate(const QDateTime &time, bool utc)
                .arg(minutes % 60, 2, 10, QLatin1Char('0'))
                .toLatin1();
 }
-
-} // namespace
 
 QByteArray pdfArchiveXmp(const PdfArchiveInfo &info, const QString &creatorTool,
                          const QString &producer)

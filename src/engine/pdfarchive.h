@@ -18,6 +18,10 @@ struct PdfArchiveInfo
     QDateTime created;   ///< generation time, whole seconds
 };
 
+/// A PDF date, "D:YYYYMMDDHHmmSS" and the time's offset from UTC as "+HH'mm'" (or "Z"), or
+/// the same instant in UTC with @p utc.
+QByteArray pdfDate(const QDateTime &time, bool utc = false);
+
 /// The XMP packet of a PDF/A-1b file: title, description, author, creation time,
 /// creator tool and producer, and the pdfaid part 1, conformance B. The values that
 /// the document information also holds (title, creator tool, producer, creation date)

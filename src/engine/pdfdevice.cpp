@@ -4,11 +4,8 @@
 #include "engine/fontcheck.h"
 #include "engine/outputfile.h"
 #include "engine/pagepainter.h"
+#include "engine/pdf/document.h"
 #include "engine/report.h"
-
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
 
 namespace engine {
 
@@ -34,44 +31,23 @@ void PdfDevice::setPageRange(int from, int to)
 int PdfDevice::write(Report &report)
 {
     requireEmbeddableFonts(fontFamilies(report), m_fileName);
-    // Declared first so that the writer and the painter are gone before it is.
     OutputFile file(m_fileName);
-    // An archived PDF is made in memory first: its creation date is set once the writer
-    // is done (see stampPdfCreationDate).
-    QBuffer memory;
-    if (m_archive)
-        memory.open(QIODevice::WriteOnly);
-    QDateTime created;
-    QPdfWriter writer(m_archive ? static_cast<QIODevice *>(&memory) : file.device());
-    writer.setResolution(m_resolution);
-    writer.setPageLayout(m_layout ? *m_layout : report.pageSetup().pageLayout());
-    writer.setTitle(m_title ? *m_title : report.pageSetup().documentName);
-    writer.setCreator(QStringLiteral("r10report " R10_VERSION));
-
-    QPainter painter;
-    const PagesPainted pages = paintPagesAside(
-        report, painter, writer, m_resolution / 25.4, m_from, m_to, m_copies,
-        [this] {
-            throw OutputError(OutputFile::failureMessage(
-                m_fileName, QStringLiteral("o gerador de PDF não iniciou")));
-        },
-        [this] {
-            throw OutputError(OutputFile::failureMessage(
-                m_fileName, QStringLiteral("o gerador de PDF não concluiu o arquivo")));
-        },
-        [&] {
-            // The writer stamps its creation date when painting begins.
-            if (m_archive)
-                created =
-                    setUpPdfArchive(writer, *m_archive, QStringLiteral("r10report " R10_VERSION));
-        });
+    const QPageLayout layout = m_layout ? *m_layout : report.pageSetup().pageLayout();
+    pdf::DocumentInfo info;
+    info.title = m_title ? *m_title : report.pageSetup().documentName;
+    info.creator = QStringLiteral("r10report " R10_VERSION);
+    info.archive = m_archive;
+    pdf::Document document(file.device(), m_fileName, info);
+    const QSizeF sheet = layout.fullRect(QPageLayout::Point).size();
+    const QPointF origin = layout.paintRect(QPageLayout::Point).topLeft();
+    // Each page goes to the file as soon as it is made, on a second thread while the next
+    // pages are made: a disk that fills up stops the report there.
+    const PagesPainted pages = generatePagesAside(report, m_from, m_to, m_copies, [&](Page &&page) {
+        document.addPage(page, sheet, origin);
+    });
     if (pages.painted == 0)
         throw ReportError(emptyPageRangeMessage(m_from, m_to, pages.lastPage));
-    if (m_archive) {
-        const QByteArray bytes = stampPdfCreationDate(memory.data(), created);
-        if (file.device()->write(bytes) != bytes.size())
-            throw OutputError(OutputFile::failureMessage(m_fileName, file.device()->errorString()));
-    }
+    document.finish();
     file.commit();
     return pages.painted;
 }

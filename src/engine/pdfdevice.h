@@ -23,8 +23,6 @@ public:
     explicit PdfDevice(const QString &fileName);
 
     QString fileName() const { return m_fileName; }
-    int resolution() const { return m_resolution; }
-    void setResolution(int dpi) { m_resolution = dpi; }
     /// Pages to write, from 1, inclusive; 0 for either end means open.
     void setPageRange(int from, int to);
     /// Writes PDF/A-1b with this metadata instead of plain PDF.
@@ -43,7 +41,6 @@ public:
 
 private:
     QString m_fileName;
-    int m_resolution = 1200;
     int m_from = 0;
     int m_to = 0;
     int m_copies = 1;

@@ -50,7 +50,6 @@ int PrinterDevice::print()
     // Print to file takes the file device, which replaces the file only when complete.
     if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty()) {
         PdfDevice file(m_printer.outputFileName());
-        file.setResolution(m_printer.resolution());
         file.setPageLayout(m_printer.pageLayout());
         file.setTitle(m_printer.docName());
         file.setPageRange(from, to);

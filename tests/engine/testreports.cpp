@@ -78,6 +78,68 @@ void OrdersReport::addOrder(int id, int itemCount, bool longProduct)
     }
 }
 
+MasterDetailTable::MasterDetailTable(int rows)
+{
+    QStringList columns;
+    for (int c = 0; c < 13; ++c)
+        columns << QStringLiteral("C%1").arg(c);
+    const int perMaster = 50;
+    for (int m = 0; m < (rows + perMaster - 1) / perMaster; ++m) {
+        masters.addRow({m, QStringLiteral("Abertura %1").arg(m)});
+        for (int r = 0; r < perMaster && m * perMaster + r < rows; ++r) {
+            QVariantList row;
+            row << m * perMaster + r;
+            for (int c = 1; c < 13; ++c)
+                row << (c % 3 == 0 ? QVariant(1234.5 + r * c)
+                                   : QVariant(QStringLiteral("Valor %1-%2").arg(r).arg(c)));
+            details.push_back(row);
+        }
+    }
+    report.pageSetup().orientation = QPageLayout::Landscape;
+    report.setPipeline(&masters);
+    report.setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    Band &header = report.addBand(BandKind::PageHeader, 20);
+    auto *title = header.add<Label>("title");
+    title->setGeometry(0, 5, 284, 8);
+    title->setCaption("Registro");
+    title->setFont("Arial", 14, true);
+    Band &footer = report.addBand(BandKind::PageFooter, 9.53);
+    footer.beforePrint = [this] {
+        if (onPageFooter)
+            onPageFooter();
+    };
+    auto *page = footer.add<SystemVariable>("page");
+    page->setVariable(Variable::PageNumberDescription);
+    page->setGeometry(240, 2, 44, 5);
+
+    Band &master = report.addBand(BandKind::Detail, 5);
+    master.beforePrint = [this] {
+        items.clearRows();
+        const int m = masters.value("ID").toInt();
+        for (int r = m * 50; r < m * 50 + 50 && r < int(details.size()); ++r)
+            items.addRow(details[size_t(r)]);
+    };
+    auto *name = master.add<DataText>("name");
+    name->setGeometry(0, 0, 100, 5);
+    name->setFieldName("NAME");
+    auto *sub = master.add<SubReport>("items");
+    sub->setGeometry(0, 5, 284, 0);
+    sub->report().setPipeline(&items);
+    Band &row = sub->report().addBand(BandKind::Detail, 4.76);
+    for (int c = 0; c < 13; ++c) {
+        auto *cell = row.add<Shape>(QStringLiteral("cell%1").arg(c));
+        cell->setGeometry(c * 21.8, 0, 21.8, 4.76);
+        cell->setStretchWithParent(true);
+        auto *text = row.add<DataText>(QStringLiteral("text%1").arg(c));
+        text->setGeometry(c * 21.8 + 0.5, 0.5, 20.8, 3.8);
+        text->setFieldName(QStringLiteral("C%1").arg(c));
+        text->setFont("Arial", 7);
+        text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        if (c % 3 == 0)
+            text->setDisplayFormat("#,0.000;-#,0.000");
+    }
+}
+
 std::vector<Page> generateAll(Report &report)
 {
     Generator generator(report);

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -38,6 +39,20 @@ struct OrdersReport
 
     static constexpr double kBodyTop = 30;
     static constexpr double kBodyBottom = 277;
+};
+
+/// The engine's benchmark table: openings ("Abertura N") of 50 rows each, 13 framed text
+/// cells a row (Arial 7, centred; every third a weight), A4 landscape: about 35 rows a page.
+struct MasterDetailTable
+{
+    explicit MasterDetailTable(int rows);
+
+    engine::MemoryPipeline masters{"masters", {"ID", "NAME"}};
+    engine::MemoryPipeline items{
+        "items", {"C0", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10", "C11", "C12"}};
+    std::vector<QVariantList> details;
+    engine::Report report;
+    std::function<void()> onPageFooter; ///< runs as each page's footer prints
 };
 
 /// Runs a generator to the end.

@@ -4,6 +4,7 @@
 
 #include "tests/common/pdfwords.h"
 #include "tests/common/screenshots.h"
+#include "tests/engine/goldenwords.h"
 
 #include "data/globallibrary.h"
 #include "data/globalroutines.h"
@@ -355,3 +356,12 @@ TEST_F(LayoutTest, LogoIsFetchedOnceAndAFailureLeavesItEmpty)
 }
 
 } // namespace
+
+// Every word of the report's PDF stays where the engine's earlier writer put it.
+TEST_F(LayoutTest, PdfWordsStayWhereTheEarlierWriterPutThem)
+{
+    modelo = lerModelo(data, filtros);
+    const QString file = plant.dir.filePath(QStringLiteral("r10-words.pdf"));
+    ASSERT_GT(engine::PdfDevice(file).write(layout.ppRelatorio), 0);
+    r10test::expectWordsAsGolden(file, QStringLiteral("r10"));
+}
