@@ -12,7 +12,7 @@ if ((${#TARGETS[@]} == 0)); then
   TARGETS=($(cd "$ROOT/fuzz/corpus" && ls -d fuzz_* ))
 fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0:use_tls=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 mkdir -p "$ROOT/build-fuzz/crashes"
 WORK="$(mktemp -d)"

@@ -8,7 +8,11 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$ROOT/scripts/setup.sh" --test
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+# use_tls=0: the leak checker of this compiler misreads the dynamic TLS of libraries a
+# host unloaded (dlclose of the module) under this glibc, and crashes at exit ("Tracer
+# caught signal 11"). Without TLS as roots it reports more, never less: what only a
+# thread's own storage holds counts as leaked (glib's per-thread data, suppressed).
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 bash "$ROOT/scripts/build.sh"
 # The database suites run a second time against a throwaway PostgreSQL server, stopped
