@@ -1,6 +1,7 @@
 #include "archive/pdfcheck.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace archive {
 
@@ -26,6 +27,25 @@ QString fontsNotEmbedded(const QString &pdfPath)
         const QByteArray object = pdf.mid(at, end < 0 ? -1 : end - at);
         if (!object.contains("/FontFile"))
             return QStringLiteral("\"%1\" tem uma fonte que não está embutida no arquivo")
+                .arg(pdfPath);
+        // A subset is named for what it is: six capitals and '+' before the font's name.
+        static const QRegularExpression subset(QStringLiteral("/FontName\\s*/[A-Z]{6}\\+"));
+        if (!subset.match(QString::fromLatin1(object)).hasMatch())
+            return QStringLiteral("\"%1\" tem uma fonte embutida sem o nome de subconjunto "
+                                  "(ABCDEF+Nome)")
+                .arg(pdfPath);
+    }
+    // A composite font's glyphs are numbers: without its map to Unicode the text cannot
+    // be searched or copied.
+    static const QByteArray composite = "/Subtype /Type0";
+    for (qsizetype at = pdf.indexOf(composite); at >= 0;
+         at = pdf.indexOf(composite, at + composite.size())) {
+        const qsizetype begin = pdf.lastIndexOf("obj", at);
+        const qsizetype end = pdf.indexOf("endobj", at);
+        const QByteArray object = pdf.mid(begin, end < 0 ? -1 : end - begin);
+        if (!object.contains("/ToUnicode"))
+            return QStringLiteral("\"%1\" tem uma fonte sem o mapa para Unicode (ToUnicode): o "
+                                  "texto não poderia ser pesquisado nem copiado")
                 .arg(pdfPath);
     }
     if (descriptors == 0)

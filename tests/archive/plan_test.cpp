@@ -3,8 +3,8 @@
 #include "archive/archiveindex.h"
 #include "archive/archiveplan.h"
 #include "archive/pdfcheck.h"
-#include "common/failure.h"
 #include "archive/workerprotocol.h"
+#include "common/failure.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,7 +256,8 @@ TEST(WorkerProtocolTest, LinesRoundTripAndForeignOutputIsIgnored)
 }
 
 // A PDF/A file is complete only with every font inside it: the descriptor of each font
-// names its embedded program; a pointer to a descriptor is not one.
+// names its embedded program and its subset; a pointer to a descriptor is not one; a
+// composite font carries its map to Unicode.
 TEST(ArchivePdfCheckTest, EveryFontMustBeEmbedded)
 {
     QTemporaryDir dir;
@@ -268,8 +269,21 @@ TEST(ArchivePdfCheckTest, EveryFontMustBeEmbedded)
     } cases[] = {
         {"embedded",
          "5 0 obj\n<< /Type /Font /FontDescriptor 6 0 R >>\nendobj\n6 0 obj\n<< /Type "
-         "/FontDescriptor\n/FontName /A+Arial\n/FontFile2 7 0 R\n>>\nendobj\n",
+         "/FontDescriptor\n/FontName /ABCDEF+Arial\n/FontFile2 7 0 R\n>>\nendobj\n",
          true},
+        {"a composite font with its map",
+         "4 0 obj\n<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial /ToUnicode 8 0 R "
+         ">>\nendobj\n6 0 obj\n<< /Type /FontDescriptor /FontName /ABCDEF+Arial /FontFile2 7 "
+         "0 R >>\nendobj\n",
+         true},
+        {"a composite font without its map",
+         "4 0 obj\n<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Arial >>\nendobj\n6 0 "
+         "obj\n<< /Type /FontDescriptor /FontName /ABCDEF+Arial /FontFile2 7 0 R "
+         ">>\nendobj\n",
+         false},
+        {"a subset not named as one",
+         "6 0 obj\n<< /Type /FontDescriptor\n/FontName /Arial\n/FontFile2 7 0 R\n>>\nendobj\n",
+         false},
         {"a descriptor without its program",
          "5 0 obj\n<< /Type /Font /FontDescriptor 6 0 R >>\nendobj\n6 0 obj\n<< /Type "
          "/FontDescriptor\n/FontName /Arial\n>>\nendobj\n",
