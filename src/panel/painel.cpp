@@ -481,31 +481,24 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
         contarUmaAUma(connection, valores, contagens, avisar);
     else
         contarAgrupadas(connection, valores, contagens, avisar);
-    Acumulador &total = contagens.total;
-    QMap<QDate, Acumulador> &porDia = contagens.porDia;
-    QMap<int, qint64> &porFaixa = contagens.porFaixa;
-    QMap<QPair<qint64, qint64>, PainelCamara> &camaras = contagens.camaras;
-    QMap<QPair<qint64, qint64>, Acumulador> &porCamara = contagens.porCamara;
-    QMap<QString, Contagens::Grupo> &porProdutor = contagens.porProdutor;
-
-    painel.total = total.medidas(limites);
+    painel.total = contagens.total.medidas(limites);
     if (painel.total.lidas == 0)
         throw reports::R10Error(
             reports::ErrorKind::NoData,
             QStringLiteral("Nenhuma meia carcaça lida de %1 a %2 nas linhas e com os filtros "
                            "informados.")
                 .arg(dataTexto(pedido.inicio), dataTexto(pedido.fim)));
-    for (auto it = porDia.cbegin(); it != porDia.cend(); ++it)
+    for (auto it = contagens.porDia.cbegin(); it != contagens.porDia.cend(); ++it)
         painel.dias.append({it.key(), it.value().medidas(limites)});
-    if (!porFaixa.isEmpty()) {
-        for (int f = porFaixa.firstKey(); f <= porFaixa.lastKey(); ++f)
-            painel.histograma.append({f * kFaixaCentesimos / 100.0, porFaixa.value(f)});
+    if (!contagens.porFaixa.isEmpty()) {
+        for (int f = contagens.porFaixa.firstKey(); f <= contagens.porFaixa.lastKey(); ++f)
+            painel.histograma.append({f * kFaixaCentesimos / 100.0, contagens.porFaixa.value(f)});
     }
-    for (auto it = camaras.begin(); it != camaras.end(); ++it) {
-        it->medidas = porCamara.value(it.key()).medidas(limites);
+    for (auto it = contagens.camaras.begin(); it != contagens.camaras.end(); ++it) {
+        it->medidas = contagens.porCamara.value(it.key()).medidas(limites);
         painel.camaras.append(*it);
     }
-    for (const Contagens::Grupo &g : std::as_const(porProdutor)) {
+    for (const Contagens::Grupo &g : std::as_const(contagens.porProdutor)) {
         PainelProdutor p = g.produtor;
         p.medidas = g.acumulador.medidas(limites);
         if (p.medidas.comPh >= limites.minimoLeituras)
