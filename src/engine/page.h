@@ -31,6 +31,15 @@ struct Primitive
     double penWidth = 0; ///< mm; 0: no frame
     double radius = 0;   ///< mm, rounded rectangles
     QImage image;
+
+    Primitive() = default;
+    Primitive(const Primitive &) = default;
+    Primitive &operator=(const Primitive &) = default;
+    // QFont has no move constructor and its copy is not marked noexcept, which would have
+    // the page's vector copy every primitive (fonts, texts, images) each time it grows.
+    // Copying a QFont only adds a reference.
+    Primitive(Primitive &&) noexcept = default;
+    Primitive &operator=(Primitive &&) noexcept = default;
 };
 
 /// A generated page: its number (from 1), the sheet size and what is drawn on it.
