@@ -2,6 +2,7 @@
 
 #include "engine/generator.h"
 #include "engine/pagequeue.h"
+#include "engine/textmeasure.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -31,6 +32,26 @@ QRectF scaled(const QRectF &rect, double u)
     return QRectF(rect.x() * u, rect.y() * u, rect.width() * u, rect.height() * u);
 }
 
+// Text is drawn in the units of the reference the layout measured it on, scaled down to
+// the device. Drawn at a screen's own size, each glyph's advance is rounded to a whole
+// device pixel, which makes a line up to 2 % longer than the layout (a right-aligned
+// title starts 6 pixels early at 100 %) and unlike the PDF of the same page.
+void drawReferenceText(QPainter &painter, const Primitive &item, double u)
+{
+    constexpr double kReferencePerMm = TextMeasure::kReferenceDpi / 25.4;
+    QFont font = item.font;
+    // The size the font has on the reference, once the device resolves its points.
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * TextMeasure::kReferenceDpi /
+                           painter.device()->logicalDpiY());
+    painter.save();
+    painter.scale(u / kReferencePerMm, u / kReferencePerMm);
+    painter.setFont(font);
+    painter.setPen(item.color);
+    painter.drawText(scaled(item.rect, kReferencePerMm), item.flags | Qt::TextDontClip, item.text);
+    painter.restore();
+}
+
 } // namespace
 
 void paintPage(QPainter &painter, const Page &page, double u)
@@ -39,9 +60,7 @@ void paintPage(QPainter &painter, const Page &page, double u)
     for (const Primitive &item : page.items) {
         switch (item.kind) {
         case Primitive::Kind::Text:
-            painter.setFont(item.font);
-            painter.setPen(item.color);
-            painter.drawText(scaled(item.rect, u), item.flags | Qt::TextDontClip, item.text);
+            drawReferenceText(painter, item, u);
             break;
         case Primitive::Kind::Rect: {
             if (item.penWidth > 0)
