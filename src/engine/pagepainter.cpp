@@ -4,7 +4,6 @@
 #include "engine/pagequeue.h"
 #include "engine/textmeasure.h"
 
-#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -17,8 +16,8 @@ namespace {
 
 QPen explicitPen(const QColor &color, double widthMm, double unitsPerMm)
 {
-    // A pen of explicit width keeps PDF frames as plain strokes; the cosmetic default
-    // makes the writer emit every frame as a filled outline, several times slower.
+    // An explicit width that scales with the zoom, at least one device pixel so that a
+    // thin rule stays visible when zoomed out.
     QPen pen(color);
     pen.setCosmetic(false);
     pen.setWidthF(std::max(1.0, widthMm * unitsPerMm));
@@ -106,66 +105,6 @@ PagesPainted generatePages(Report &report, int from, int to, int copies,
         }
     }
     return result;
-}
-
-namespace {
-
-/// Paints pages one after another on a device, beginning the painter on the first.
-class DevicePainter
-{
-public:
-    DevicePainter(QPainter &painter, QPagedPaintDevice &device, double unitsPerMm,
-                  const std::function<void()> &failedToBegin,
-                  const std::function<void()> &beforeBegin)
-        : m_painter(painter), m_device(device), m_unitsPerMm(unitsPerMm),
-          m_failedToBegin(failedToBegin), m_beforeBegin(beforeBegin)
-    {
-    }
-
-    void paint(const Page &page)
-    {
-        if (!m_painter.isActive()) {
-            if (m_beforeBegin)
-                m_beforeBegin();
-            if (!m_painter.begin(&m_device))
-                m_failedToBegin();
-        } else {
-            m_device.newPage();
-        }
-        paintPage(m_painter, page, m_unitsPerMm);
-    }
-
-    void endAfterFailure()
-    {
-        if (m_painter.isActive())
-            m_painter.end();
-    }
-
-private:
-    QPainter &m_painter;
-    QPagedPaintDevice &m_device;
-    double m_unitsPerMm;
-    const std::function<void()> &m_failedToBegin;
-    const std::function<void()> &m_beforeBegin;
-};
-
-} // namespace
-
-PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &device,
-                        double unitsPerMm, int from, int to, int copies,
-                        const std::function<void()> &failedToBegin,
-                        const std::function<void()> &beforeBegin)
-{
-    DevicePainter devicePainter(painter, device, unitsPerMm, failedToBegin, beforeBegin);
-    try {
-        return generatePages(report, from, to, copies, [&](Page &&page) {
-            devicePainter.paint(page);
-            return true;
-        });
-    } catch (...) {
-        devicePainter.endAfterFailure();
-        throw;
-    }
 }
 
 PagesPainted generatePagesAside(Report &report, int from, int to, int copies,
