@@ -11,7 +11,6 @@
 #include "engine/textmeasure.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace engine {
 
@@ -183,11 +182,16 @@ Block BandLayout::container(const ElementContainer &box, double designHeight, do
 {
     const auto &elements = box.elements();
     std::vector<Result> results(elements.size());
-    std::unordered_map<const Element *, size_t> index;
-    for (size_t i = 0; i < elements.size(); ++i)
-        index.emplace(elements[i].get(), i);
+    // Where each anchor stands in the list; most containers shift nothing.
+    auto indexOf = [&elements](const Element *anchor) {
+        for (size_t i = 0; i < elements.size(); ++i) {
+            if (elements[i].get() == anchor)
+                return i;
+        }
+        return elements.size();
+    };
 
-    std::function<void(size_t)> resolve = [&](size_t i) {
+    auto resolve = [&](auto &self, size_t i) -> void {
         Result &r = results[i];
         if (r.state == 2)
             return;
@@ -198,15 +202,15 @@ Block BandLayout::container(const ElementContainer &box, double designHeight, do
         double top = element.top();
         bool shifted = false;
         for (Element *anchor : element.shiftRelativeTo()) {
-            auto it = index.find(anchor);
-            if (it == index.end())
+            const size_t at = indexOf(anchor);
+            if (at == elements.size())
                 throw ReportError(elementError(
                     element,
                     QStringLiteral("desloca-se em relação a \"%1\", que não está na mesma banda")
                         .arg(anchor->name())));
-            resolve(it->second);
+            self(self, at);
             const double below =
-                results[it->second].bottom + (element.top() - (anchor->top() + anchor->height()));
+                results[at].bottom + (element.top() - (anchor->top() + anchor->height()));
             top = shifted ? std::max(top, below) : below;
             shifted = true;
         }
@@ -223,7 +227,7 @@ Block BandLayout::container(const ElementContainer &box, double designHeight, do
         r.state = 2;
     };
     for (size_t i = 0; i < elements.size(); ++i)
-        resolve(i);
+        resolve(resolve, i);
 
     double finalHeight = designHeight;
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -254,6 +258,12 @@ Block BandLayout::container(const ElementContainer &box, double designHeight, do
     } else {
         Fragment merged;
         merged.height = finalHeight;
+        size_t itemCount = 0;
+        for (const Result &r : results) {
+            for (const Fragment &fragment : r.block.fragments)
+                itemCount += fragment.items.size();
+        }
+        merged.items.reserve(itemCount);
         for (Result &r : results)
             mergeInto(merged, std::move(r.block));
         out.fragments.push_back(std::move(merged));

@@ -8,6 +8,7 @@
 #include "engine/textelement.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <deque>
 
 namespace engine {
@@ -25,6 +26,7 @@ struct Generator::Private : PageSink
     bool pageOpen = false;
     int pageNumber = 0;
     int handedOut = 0;
+    size_t itemsPerPage = 0;
     std::vector<Sum *> sums;
     Block placing; ///< the block being cut into pages; its fragments hold the items
 
@@ -68,6 +70,7 @@ PageBody Generator::Private::startPage()
 {
     const PageSetup &setup = report->pageSetup();
     current = Page();
+    current.items.reserve(itemsPerPage); // as many as the fullest page so far
     current.number = ++pageNumber;
     current.size = setup.pageSize();
     pageOpen = true;
@@ -95,6 +98,7 @@ void Generator::Private::finishPage()
         for (Fragment &fragment : block.fragments)
             putFragment(fragment, top);
     }
+    itemsPerPage = std::max(itemsPerPage, current.items.size());
     ready.push_back(std::move(current));
     current = Page();
     pageOpen = false;

@@ -15,6 +15,14 @@ namespace engine {
 /// sheet's top-left corner.
 struct Primitive
 {
+    Primitive() = default;
+    Primitive(const Primitive &) = default;
+    Primitive &operator=(const Primitive &) = default;
+    // QFont has no move of its own; its copy only counts a reference and cannot fail, so
+    // pages' item lists grow by moving their items rather than copying them.
+    Primitive(Primitive &&) noexcept = default;
+    Primitive &operator=(Primitive &&) noexcept = default;
+
     enum class Kind { Text, Rect, Line, Image };
     Kind kind = Kind::Text;
     QString element; ///< name of the element that printed it

@@ -22,6 +22,7 @@ public:
 
 private:
     TextMeasure();
+    QStringList breakUncached(const QString &text, const QFont &font, double widthMm);
     QImage m_reference;
 };
 
