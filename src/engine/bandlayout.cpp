@@ -428,9 +428,9 @@ Block BandLayout::text(TextElement &element, QRectF box)
             box.setWidth(width);
     }
     if (element.wordWrap() && !content.isEmpty()) {
-        const QStringList lines = measure.breakLines(content, font, box.width());
+        const QStringList lines = m_measured.breakLines(content, font, box.width());
         content = lines.join(u'\n');
-        box.setHeight(std::max(box.height(), lines.size() * measure.lineHeight(font)));
+        box.setHeight(std::max(box.height(), lines.size() * m_measured.lineHeight(font)));
     }
 
     Fragment f(box.top(), box.height());

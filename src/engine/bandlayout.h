@@ -2,6 +2,7 @@
 
 #include "engine/page.h"
 #include "engine/paginator.h"
+#include "engine/textmeasure.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -80,6 +81,8 @@ private:
     QVariant fieldValue(const Element &element, Pipeline *pipeline, const QString &field);
     Block text(TextElement &element, QRectF box);
     Block image(const Image &element, const QRectF &box);
+
+    MeasureCache m_measured;
 };
 
 } // namespace engine

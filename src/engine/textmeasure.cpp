@@ -1,14 +1,14 @@
 #include "engine/textmeasure.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QTextLayout>
 
 namespace engine {
 
 namespace {
 constexpr double kUnitsPerMm = TextMeasure::kReferenceDpi / 25.4;
-}
+constexpr qsizetype kMaxCached = 20000;
+} // namespace
 
 TextMeasure &TextMeasure::instance()
 {
@@ -23,44 +23,7 @@ TextMeasure::TextMeasure() : m_reference(1, 1, QImage::Format_RGB32)
     m_reference.setDotsPerMeterY(dotsPerMeter);
 }
 
-namespace {
-
-// Reports repeat their texts (a status, a finishing class) on row after row: each text is
-// broken once per font and width. Per thread, as layouts are; started afresh when full.
-struct BreakKey
-{
-    QString text;
-    QFont font;
-    double width;
-    bool operator==(const BreakKey &other) const
-    {
-        return width == other.width && text == other.text && font == other.font;
-    }
-};
-
-size_t qHash(const BreakKey &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.text, key.font, key.width);
-}
-
-constexpr qsizetype kMaxCachedTexts = 20000;
-
-} // namespace
-
 QStringList TextMeasure::breakLines(const QString &text, const QFont &font, double widthMm)
-{
-    thread_local QHash<BreakKey, QStringList> broken;
-    BreakKey key{text, font, widthMm};
-    if (auto it = broken.constFind(key); it != broken.constEnd())
-        return *it;
-    if (broken.size() >= kMaxCachedTexts)
-        broken.clear();
-    QStringList lines = breakUncached(text, font, widthMm);
-    broken.insert(std::move(key), lines);
-    return lines;
-}
-
-QStringList TextMeasure::breakUncached(const QString &text, const QFont &font, double widthMm)
 {
     QStringList lines;
     const double width = widthMm * kUnitsPerMm;
@@ -89,19 +52,35 @@ QStringList TextMeasure::breakUncached(const QString &text, const QFont &font, d
 
 double TextMeasure::lineHeight(const QFont &font)
 {
-    thread_local QHash<QFont, double> heights;
-    if (auto it = heights.constFind(font); it != heights.constEnd())
-        return *it;
-    if (heights.size() >= kMaxCachedTexts)
-        heights.clear();
-    const double height = QFontMetricsF(font, &m_reference).height() / kUnitsPerMm;
-    heights.insert(font, height);
-    return height;
+    return QFontMetricsF(font, &m_reference).height() / kUnitsPerMm;
 }
 
 double TextMeasure::textWidth(const QString &text, const QFont &font)
 {
     return QFontMetricsF(font, &m_reference).horizontalAdvance(text) / kUnitsPerMm;
+}
+
+QStringList MeasureCache::breakLines(const QString &text, const QFont &font, double widthMm)
+{
+    Key key{text, font, widthMm};
+    if (auto it = m_lines.constFind(key); it != m_lines.constEnd())
+        return *it;
+    if (m_lines.size() >= kMaxCached)
+        m_lines.clear();
+    QStringList lines = TextMeasure::instance().breakLines(text, font, widthMm);
+    m_lines.insert(std::move(key), lines);
+    return lines;
+}
+
+double MeasureCache::lineHeight(const QFont &font)
+{
+    if (auto it = m_lineHeights.constFind(font); it != m_lineHeights.constEnd())
+        return *it;
+    if (m_lineHeights.size() >= kMaxCached)
+        m_lineHeights.clear();
+    const double height = TextMeasure::instance().lineHeight(font);
+    m_lineHeights.insert(font, height);
+    return height;
 }
 
 } // namespace engine
