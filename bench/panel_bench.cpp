@@ -13,6 +13,7 @@
 #include "panel/painel.h"
 #include "panel/painelpdf.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -49,8 +50,21 @@ Plant *plant(bool server)
     auto &slot = plants[server];
     if (!slot) {
         slot = std::make_unique<Plant>();
-        const QString path = slot->dir.filePath("plant.db");
+        if (!qEnvironmentVariableIsEmpty("R10_BENCH_KEEP")) {
+            slot->dir.setAutoRemove(false);
+            fprintf(stderr, "plant kept in %s\n", qPrintable(slot->dir.path()));
+        }
         const hostdb::PlantAccount account{"BENCHPANEL", "bench-pass", "bench-role"};
+        // A file plant kept by an earlier run (R10_BENCH_KEEP) is read as it is: profiling
+        // the panel need not wait for a year to be generated again.
+        const QString kept = qEnvironmentVariable("R10_BENCH_PLANT");
+        if (!server && !kept.isEmpty()) {
+            slot->library = benchDataModule(account, QDir(kept).filePath("plant.db"), false);
+            Global_Library = slot->library.get();
+            slot->library->DBXConnection->open();
+            return slot.get();
+        }
+        const QString path = slot->dir.filePath("plant.db");
         hostdb::CreateOptions create;
         create.kdfIterations = 1000;
         hostdb::PlantBuilder builder = hostdb::PlantBuilder::create(path, account, create);

@@ -3,11 +3,11 @@
 #include "archive/archiveplan.h"
 #include "archive/workerprotocol.h"
 #include "batch/archivechecks.h"
-#include "batch/printservice.h"
 #include "data/globallibrary.h"
 #include "db/connection.h"
 #include "engine/pdfdevice.h"
 #include "engine/printerdevice.h"
+#include "engine/printqueue.h"
 #include "panel/painel.h"
 #include "panel/painelpdf.h"
 #include "panel/painelplanilha.h"
@@ -282,8 +282,8 @@ int printR10(db::Connection &connection, const reports::R10PdfRequest &request,
     // a day without slaughter is that, whatever state the print service is in.
     reports::R10Run run(connection);
     run.start(reports::selectionFromRequest(run.data(), request));
-    const PrintQueue queue = PrintQueue::find(printer);
-    queue.checkAccepting();
+    // The default printer by its name: the device prints on the one the service names.
+    const engine::PrintQueue queue = engine::PrintQueue::find(printer);
     engine::PrinterDevice device(run.report());
     // The job as the print queue lists it: which report, which line, which day.
     device.printer().setDocName(
@@ -292,10 +292,7 @@ int printR10(db::Connection &connection, const reports::R10PdfRequest &request,
                  run.filtros().dataAbate.toString(QStringLiteral("dd/MM/yyyy"))));
     device.printer().setPrinterName(queue.name());
     device.printer().setCopyCount(std::max(1, copies));
-    const int lastJob = queue.lastJobId();
-    const int pages = device.print();
-    queue.checkJobAccepted(lastJob, device.printer().docName());
-    return pages;
+    return device.print();
 }
 
 } // namespace batch

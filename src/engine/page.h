@@ -15,14 +15,6 @@ namespace engine {
 /// sheet's top-left corner.
 struct Primitive
 {
-    Primitive() = default;
-    Primitive(const Primitive &) = default;
-    Primitive &operator=(const Primitive &) = default;
-    // QFont has no move of its own; its copy only counts a reference and cannot fail, so
-    // pages' item lists grow by moving their items rather than copying them.
-    Primitive(Primitive &&) noexcept = default;
-    Primitive &operator=(Primitive &&) noexcept = default;
-
     enum class Kind { Text, Rect, Line, Image };
     Kind kind = Kind::Text;
     QString element; ///< name of the element that printed it
@@ -39,6 +31,15 @@ struct Primitive
     double penWidth = 0; ///< mm; 0: no frame
     double radius = 0;   ///< mm, rounded rectangles
     QImage image;
+
+    Primitive() = default;
+    Primitive(const Primitive &) = default;
+    Primitive &operator=(const Primitive &) = default;
+    // QFont has no move constructor and its copy is not marked noexcept, which would have
+    // the page's vector copy every primitive (fonts, texts, images) each time it grows.
+    // Copying a QFont only adds a reference.
+    Primitive(Primitive &&) noexcept = default;
+    Primitive &operator=(Primitive &&) noexcept = default;
 };
 
 /// A generated page: its number (from 1), the sheet size and what is drawn on it.

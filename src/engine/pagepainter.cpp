@@ -2,8 +2,8 @@
 
 #include "engine/generator.h"
 #include "engine/pagequeue.h"
+#include "engine/textmeasure.h"
 
-#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -16,8 +16,8 @@ namespace {
 
 QPen explicitPen(const QColor &color, double widthMm, double unitsPerMm)
 {
-    // A pen of explicit width keeps PDF frames as plain strokes; the cosmetic default
-    // makes the writer emit every frame as a filled outline, several times slower.
+    // An explicit width that scales with the zoom, at least one device pixel so that a
+    // thin rule stays visible when zoomed out.
     QPen pen(color);
     pen.setCosmetic(false);
     pen.setWidthF(std::max(1.0, widthMm * unitsPerMm));
@@ -31,6 +31,26 @@ QRectF scaled(const QRectF &rect, double u)
     return QRectF(rect.x() * u, rect.y() * u, rect.width() * u, rect.height() * u);
 }
 
+// Text is drawn in the units of the reference the layout measured it on, scaled down to
+// the device. Drawn at a screen's own size, each glyph's advance is rounded to a whole
+// device pixel, which makes a line up to 2 % longer than the layout (a right-aligned
+// title starts 6 pixels early at 100 %) and unlike the PDF of the same page.
+void drawReferenceText(QPainter &painter, const Primitive &item, double u)
+{
+    constexpr double kReferencePerMm = TextMeasure::kReferenceDpi / 25.4;
+    QFont font = item.font;
+    // The size the font has on the reference, once the device resolves its points.
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * TextMeasure::kReferenceDpi /
+                           painter.device()->logicalDpiY());
+    painter.save();
+    painter.scale(u / kReferencePerMm, u / kReferencePerMm);
+    painter.setFont(font);
+    painter.setPen(item.color);
+    painter.drawText(scaled(item.rect, kReferencePerMm), item.flags | Qt::TextDontClip, item.text);
+    painter.restore();
+}
+
 } // namespace
 
 void paintPage(QPainter &painter, const Page &page, double u)
@@ -39,9 +59,7 @@ void paintPage(QPainter &painter, const Page &page, double u)
     for (const Primitive &item : page.items) {
         switch (item.kind) {
         case Primitive::Kind::Text:
-            painter.setFont(item.font);
-            painter.setPen(item.color);
-            painter.drawText(scaled(item.rect, u), item.flags | Qt::TextDontClip, item.text);
+            drawReferenceText(painter, item, u);
             break;
         case Primitive::Kind::Rect: {
             if (item.penWidth > 0)
@@ -87,66 +105,6 @@ PagesPainted generatePages(Report &report, int from, int to, int copies,
         }
     }
     return result;
-}
-
-namespace {
-
-/// Paints pages one after another on a device, beginning the painter on the first.
-class DevicePainter
-{
-public:
-    DevicePainter(QPainter &painter, QPagedPaintDevice &device, double unitsPerMm,
-                  const std::function<void()> &failedToBegin,
-                  const std::function<void()> &beforeBegin)
-        : m_painter(painter), m_device(device), m_unitsPerMm(unitsPerMm),
-          m_failedToBegin(failedToBegin), m_beforeBegin(beforeBegin)
-    {
-    }
-
-    void paint(const Page &page)
-    {
-        if (!m_painter.isActive()) {
-            if (m_beforeBegin)
-                m_beforeBegin();
-            if (!m_painter.begin(&m_device))
-                m_failedToBegin();
-        } else {
-            m_device.newPage();
-        }
-        paintPage(m_painter, page, m_unitsPerMm);
-    }
-
-    void endAfterFailure()
-    {
-        if (m_painter.isActive())
-            m_painter.end();
-    }
-
-private:
-    QPainter &m_painter;
-    QPagedPaintDevice &m_device;
-    double m_unitsPerMm;
-    const std::function<void()> &m_failedToBegin;
-    const std::function<void()> &m_beforeBegin;
-};
-
-} // namespace
-
-PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &device,
-                        double unitsPerMm, int from, int to, int copies,
-                        const std::function<void()> &failedToBegin,
-                        const std::function<void()> &beforeBegin)
-{
-    DevicePainter devicePainter(painter, device, unitsPerMm, failedToBegin, beforeBegin);
-    try {
-        return generatePages(report, from, to, copies, [&](Page &&page) {
-            devicePainter.paint(page);
-            return true;
-        });
-    } catch (...) {
-        devicePainter.endAfterFailure();
-        throw;
-    }
 }
 
 PagesPainted generatePagesAside(Report &report, int from, int to, int copies,

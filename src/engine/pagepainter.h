@@ -4,14 +4,14 @@
 
 #include <functional>
 
-class QPagedPaintDevice;
 class QPainter;
 
 namespace engine {
 
-/// Draws a page's primitives with @p painter on any device (screen picture, printer,
-/// PDF). @p unitsPerMm maps millimetres to the painter's device units. Pens get an
-/// explicit width in device units, never the cosmetic default.
+/// Draws a page's primitives with @p painter (the screen's picture; a printer gets the
+/// PDF the engine writes). @p unitsPerMm maps millimetres to the painter's device units.
+/// Pens get an explicit width in device units, never the cosmetic default; text keeps
+/// the advances of the reference it was laid out on.
 void paintPage(QPainter &painter, const Page &page, double unitsPerMm);
 
 class Report;
@@ -28,18 +28,6 @@ struct PagesPainted
 /// returns false. Returns the pages handed and the last page number reached.
 PagesPainted generatePages(Report &report, int from, int to, int copies,
                            const std::function<bool(Page &&)> &take);
-
-/// Generates the report from the first page, `copies` times, and paints the pages from
-/// `from` to `to` (inclusive, from 1; 0 leaves that end open) on `device`, one device
-/// page each. The painter begins on the first page painted, so a range that holds no
-/// page leaves the device untouched; `beforeBegin` runs just before it begins and
-/// `failedToBegin` throws when it cannot begin. The
-/// painter is still active on return when a page was painted; on a generation error
-/// it is ended and the error goes on.
-PagesPainted paintPages(Report &report, QPainter &painter, QPagedPaintDevice &device,
-                        double unitsPerMm, int from, int to, int copies,
-                        const std::function<void()> &failedToBegin,
-                        const std::function<void()> &beforeBegin = {});
 
 /// As generatePages, with `take` on a thread of its own while this thread makes the next
 /// pages: making pages (data, layout) and writing them run on two cores, at most a few

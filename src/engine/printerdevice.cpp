@@ -1,13 +1,14 @@
 #include "engine/printerdevice.h"
 
 #include "engine/errors.h"
-#include "engine/pagepainter.h"
 #include "engine/pdfdevice.h"
+#include "engine/printqueue.h"
 #include "engine/report.h"
 
-#include <QPainter>
+#include <QDir>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
 
 namespace engine {
 
@@ -33,8 +34,6 @@ bool PrinterDevice::execDialog(QWidget *parent)
 
 int PrinterDevice::print()
 {
-    // Pages go to the printer as they are made: what could stop them half way is
-    // settled before the first.
     if (m_report.beforeOutput)
         m_report.beforeOutput();
     int from = 0;
@@ -43,9 +42,6 @@ int PrinterDevice::print()
         from = m_printer.fromPage();
         to = m_printer.toPage();
     }
-    // Where the driver cannot make copies itself, each copy is generated again: pages
-    // are never all kept in memory.
-    const int copies = m_printer.supportsMultipleCopies() ? 1 : std::max(1, m_printer.copyCount());
 
     // Print to file takes the file device, which replaces the file only when complete.
     if (m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty()) {
@@ -53,20 +49,30 @@ int PrinterDevice::print()
         file.setPageLayout(m_printer.pageLayout());
         file.setTitle(m_printer.docName());
         file.setPageRange(from, to);
-        file.setCopies(copies);
+        // A file holds the copies one after another, each generated again: pages are never
+        // all kept in memory.
+        file.setCopies(m_printer.supportsMultipleCopies() ? 1 : m_printer.copyCount());
         return file.write(m_report);
     }
 
-    QPainter painter;
-    const PagesPainted pages = paintPages(
-        m_report, painter, m_printer, m_printer.resolution() / 25.4, from, to, copies,
-        [] { throw OutputError(QStringLiteral("Não foi possível iniciar a impressão.")); });
-    if (pages.painted == 0)
-        throw ReportError(emptyPageRangeMessage(from, to, pages.lastPage));
-    if (!painter.end() || m_printer.printerState() == QPrinter::Error)
+    // A printer in error is said before the report is made for it.
+    const PrintQueue queue = PrintQueue::find(m_printer.printerName());
+    queue.checkAccepting();
+    const QTemporaryDir spool(QDir::temp().filePath(QStringLiteral("r10-impressao-XXXXXX")));
+    if (!spool.isValid())
         throw OutputError(
-            QStringLiteral("A impressão falhou: o sistema de impressão não aceitou o trabalho."));
-    return pages.painted;
+            QStringLiteral("Não foi possível preparar a impressão: %1").arg(spool.errorString()));
+    const QString document = spool.filePath(QStringLiteral("documento.pdf"));
+    PdfDevice file(document);
+    // The pages are placed on the paper as the report lays them out, whatever printable
+    // margins the printer reports.
+    const QPageLayout chosen = m_printer.pageLayout();
+    file.setPageLayout(QPageLayout(chosen.pageSize(), chosen.orientation(), QMarginsF()));
+    file.setTitle(m_printer.docName());
+    file.setPageRange(from, to);
+    const int pages = file.write(m_report);
+    queue.submitPdf(document, m_printer.docName(), jobOptions(m_printer));
+    return pages;
 }
 
 } // namespace engine

@@ -277,8 +277,8 @@ void Viewer::print()
         ProgressWindow progress(*m_report, this, tr("Imprimindo"));
         device.print();
     } catch (const Cancelled &) {
-        // Printing stops between pages: a printer may already have the ones before;
-        // a file is not written.
+        // Printing stops between pages, before anything is sent: the printer gets no job
+        // and a file is not written.
         setStatus(tr("Impressão cancelada."));
     } catch (...) {
         failure = std::current_exception();

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace panel {
@@ -167,23 +168,74 @@ void contarAgrupadas(db::Connection &connection, const QList<QPair<QString, QVar
     }
 }
 
-// pH in hundredths and a count per group; no pH is -1. Key: the group's number and the
-// pH, in one integer (pH + 1 below 2^14).
-using Contagem = std::unordered_map<qint64, qint64>;
-
-qint64 chave(qint64 grupo, int ph)
+// Readings counted by group and pH in hundredths, in one pass over millions of rows. The
+// rows come an opening at a time and a lot at a time, so the group is looked up only when
+// it changes; each group counts its pH values in a run of counters from the lowest to the
+// highest it has seen, and the readings without pH (kSemPh) apart.
+class ContagemPorGrupo
 {
-    return grupo * 16384 + (ph + 1);
-}
+public:
+    static constexpr int kSemPh = std::numeric_limits<int>::min();
 
-template <typename Nomear> void cadaContagem(const Contagem &contagem, Nomear &&nomear)
-{
-    for (const auto &[k, n] : contagem) {
-        const qint64 grupo = k >= 0 ? k / 16384 : -((-k + 16383) / 16384);
-        const int ph = int(k - grupo * 16384) - 1;
-        nomear(grupo, ph < 0 ? QVariant() : QVariant(ph / 100.0), n);
+    void somar(qint64 grupo, int ph)
+    {
+        if (m_atual < 0 || grupo != m_ultimo) {
+            const auto [it, novo] = m_indice.try_emplace(grupo, int(m_grupos.size()));
+            if (novo)
+                m_grupos.push_back({grupo, {}});
+            m_atual = it->second;
+            m_ultimo = grupo;
+        }
+        Faixa &f = m_grupos[std::size_t(m_atual)].faixa;
+        if (ph == kSemPh)
+            ++f.semPh;
+        else
+            ++f.contador(ph);
     }
-}
+
+    /// nomear(grupo, pH or null, count) for every count.
+    template <typename Nomear> void cada(Nomear &&nomear) const
+    {
+        for (const Grupo &g : m_grupos) {
+            if (g.faixa.semPh)
+                nomear(g.id, QVariant(), qint64(g.faixa.semPh));
+            for (std::size_t i = 0; i < g.faixa.n.size(); ++i)
+                if (g.faixa.n[i])
+                    nomear(g.id, QVariant((g.faixa.base + int(i)) / 100.0), qint64(g.faixa.n[i]));
+        }
+    }
+
+private:
+    struct Faixa
+    {
+        int base = 0;
+        std::vector<quint32> n;
+        quint32 semPh = 0;
+
+        quint32 &contador(int ph)
+        {
+            if (n.empty()) {
+                base = ph;
+                n.resize(1);
+            } else if (ph < base) {
+                n.insert(n.begin(), std::size_t(base - ph), 0);
+                base = ph;
+            } else if (std::size_t(ph - base) >= n.size()) {
+                n.resize(std::size_t(ph - base) + 1);
+            }
+            return n[std::size_t(ph - base)];
+        }
+    };
+    struct Grupo
+    {
+        qint64 id;
+        Faixa faixa;
+    };
+    std::unordered_map<qint64, int> m_indice;
+    std::vector<Grupo> m_grupos;
+    qint64 m_ultimo = 0;
+    int m_atual = -1;
+};
 
 QString textoOuNada(const db::SqliteRows &r, int coluna)
 {
@@ -202,9 +254,9 @@ void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVaria
 {
     QHash<QByteArray, int> indiceDia;
     QVector<QDate> dias;
-    Contagem porDia;
-    Contagem porCamara;
-    Contagem porOrdem; // a lot without an order: group -1
+    ContagemPorGrupo porDia;
+    ContagemPorGrupo porCamara;
+    ContagemPorGrupo porOrdem; // a lot without an order: group -1
     {
         db::SqliteRows r(connection, reports::comChaves(sql::LeiturasUmaAUma), valores);
         QByteArray ultimoDia;
@@ -222,14 +274,14 @@ void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVaria
                 }
                 dia = *it;
             }
-            const int ph = r.isNull(3) ? -1 : centesimos(r.real(3));
-            ++porDia[chave(dia, ph)];
-            ++porCamara[chave(r.integer(1), ph)];
-            ++porOrdem[chave(r.isNull(2) ? -1 : r.integer(2), ph)];
+            const int ph = r.isNull(3) ? ContagemPorGrupo::kSemPh : centesimos(r.real(3));
+            porDia.somar(dia, ph);
+            porCamara.somar(r.integer(1), ph);
+            porOrdem.somar(r.isNull(2) ? -1 : r.integer(2), ph);
         }
     }
     avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
-    cadaContagem(porDia, [&](qint64 d, const QVariant &ph, qint64 n) { k.dia(dias[d], ph, n); });
+    porDia.cada([&](qint64 d, const QVariant &ph, qint64 n) { k.dia(dias[d], ph, n); });
 
     QHash<qint64, QPair<qint64, QString>> camaras;
     {
@@ -237,7 +289,7 @@ void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVaria
         while (r.next())
             camaras.insert(r.integer(0), {r.integer(1), textoOuNada(r, 2)});
     }
-    cadaContagem(porCamara, [&](qint64 id, const QVariant &ph, qint64 n) {
+    porCamara.cada([&](qint64 id, const QVariant &ph, qint64 n) {
         const auto c = camaras.value(id);
         k.camara(id, c.first, c.second, ph, n);
     });
@@ -254,7 +306,7 @@ void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVaria
                           Ordem{numeroOuNada(r, 1), textoOuNada(r, 2), numeroOuNada(r, 3),
                                 textoOuNada(r, 4), textoOuNada(r, 5), textoOuNada(r, 6)});
     }
-    cadaContagem(porOrdem, [&](qint64 id, const QVariant &ph, qint64 n) {
+    porOrdem.cada([&](qint64 id, const QVariant &ph, qint64 n) {
         const Ordem o = id < 0 ? Ordem{} : ordens.value(id);
         k.produtor(o.idPecuarista, o.nome, o.idPropriedade, o.propriedade, o.municipio, o.uf, ph,
                    n);

@@ -191,11 +191,10 @@ QChart *graficoControleDias(const Painel &p)
     const double centro = p.centro();
     auto *parte = serie(QStringLiteral("% ") + textoLimite(p.limites.limite1), kAbaixo);
     parte->setPointsVisible(true);
-    auto *linhaCentro =
-        serie(QStringLiteral("Centro (período) ") + formatarParte(parte1Impressa(p.total)),
-              Qt::darkGray, Qt::DashLine);
-    auto *superior = serie(QStringLiteral("Limite superior"), kLimite2, Qt::DotLine);
-    auto *inferior = serie(QStringLiteral("Limite inferior"), kLimite2, Qt::DotLine);
+    auto *linhaCentro = serie(QStringLiteral("Centro ") + formatarParte(parte1Impressa(p.total)),
+                              Qt::darkGray, Qt::DashLine);
+    auto *superior = serie(QStringLiteral("Limites 3 sigma"), kLimite2, Qt::DotLine);
+    auto *inferior = serie(QString(), kLimite2, Qt::DotLine);
     auto *fora = new QScatterSeries;
     fora->setName(QStringLiteral("Acima do limite"));
     fora->setColor(kLimite2);
@@ -216,6 +215,9 @@ QChart *graficoControleDias(const Painel &p)
     for (QXYSeries *s :
          std::initializer_list<QXYSeries *>{superior, inferior, linhaCentro, parte, fora})
         chart->addSeries(s);
+    // Both limits share one legend entry: five entries do not fit beside each other.
+    for (QLegendMarker *marker : chart->legend()->markers(inferior))
+        marker->setVisible(false);
     auto *eixoX = eixoDosDias(p);
     auto *eixoParte = new QValueAxis;
     eixoParte->setRange(0, std::min(100.0, std::max(10.0, std::ceil(maior / 10 + 0.01) * 10)));

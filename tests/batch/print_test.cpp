@@ -1,8 +1,10 @@
 // Printing report R10 without a window through a throwaway print service: a CUPS
 // server of the test's own (scripts/cupsserver.sh) with a virtual PDF printer; the
-// printed job is read back from the PDF the printer writes.
+// job's document is read back from the service's spool, the printed pages from the PDF
+// the printer writes.
 #include "plantfixture.h"
 #include "qtprint.h"
+#include "tests/common/pdfwords.h"
 #include "tests/common/process.h"
 
 #include "batch/r10batch.h"
@@ -16,6 +18,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,9 +51,11 @@ protected:
     static void TearDownTestSuite()
     {
         run("bash", {R10_CUPSSERVER_SCRIPT, "stop", s_dir->path()});
+        // The printed pages and the documents the service received, for a look by eye.
         if (qEnvironmentVariableIsSet("R10_KEEP_PRINTED"))
-            run("cp", {"-r", QDir(s_dir->path()).filePath("out"),
-                       qEnvironmentVariable("R10_KEEP_PRINTED")});
+            run("cp",
+                {"-r", QDir(s_dir->path()).filePath("out"), QDir(s_dir->path()).filePath("spool"),
+                 qEnvironmentVariable("R10_KEEP_PRINTED")});
         qunsetenv("CUPS_SERVER");
         delete s_dir;
         s_dir = nullptr;
@@ -108,6 +115,21 @@ QString pdfInfo(const QString &file, const char *key)
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
+// The document format the service recorded for a job (of the server CUPS_SERVER names).
+QString jobFormat(const QString &printer, int job)
+{
+    cups_job_t *jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printer.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    QString format;
+    for (int i = 0; i < count; ++i) {
+        if (jobs[i].id == job)
+            format = QString::fromUtf8(jobs[i].format);
+    }
+    cupsFreeJobs(count, jobs);
+    return format;
+}
+
 TEST_F(PrintTest, PrintsTheReportOnAPrinterOfThePrintService)
 {
     const int pages = batch::printR10(*Global_Library->DBXConnection, request(), s_printer, 2);
@@ -121,22 +143,38 @@ TEST_F(PrintTest, PrintsTheReportOnAPrinterOfThePrintService)
                         .captured(1)
                         .toInt();
 
-    // The document as the service received it: the layout's pages, A4 landscape, texts.
+    // The document as the service received it is the engine's own PDF, sent as PDF: the
+    // layout's pages, A4 landscape, its texts, its named font subsets.
     const QString spooled =
         QDir(s_dir->path())
             .filePath(QStringLiteral("spool/d%1-001").arg(job, 5, 10, QLatin1Char('0')));
     ASSERT_TRUE(QFile::exists(spooled)) << spooled.toStdString();
+    EXPECT_EQ(jobFormat(s_printer, job), "application/pdf");
+    QFile document(spooled);
+    ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(document.read(5) == "%PDF-");
+    EXPECT_EQ(pdfInfo(spooled, "Producer"), "r10report");
     EXPECT_EQ(pdfInfo(spooled, "Pages").toInt(), pages);
     EXPECT_EQ(pdfInfo(spooled, "Title"), "R10 – Linha Bovinos – 06/05/2024");
     EXPECT_TRUE(pdfInfo(spooled, "Page size").startsWith("841.89 x 595.276") ||
                 pdfInfo(spooled, "Page size").startsWith("842 x 595"))
         << pdfInfo(spooled, "Page size").toStdString();
+    const QStringList fonts = run("pdffonts", {spooled}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    EXPECT_FALSE(fonts.isEmpty());
+    for (const QString &font : fonts)
+        EXPECT_TRUE(QRegularExpression(R"(^[A-Z]{6}\+\S+\s+CID TrueType.*yes yes yes)")
+                        .match(font)
+                        .hasMatch())
+            << font.toStdString();
     const QString text = run("pdftotext", {"-layout", spooled, "-"});
     for (const char *expected : {"Registro de pH em Meias Carcaças", "Linha Bovinos", "06/05/2024",
                                  "Total de Meias Carcaças", "Inspetor de Qualidade"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
 
-    // What the virtual printer made of it: the pages on A4, turned for landscape.
+    // What the virtual printer made of it: the pages on A4, turned once for landscape, so
+    // that the words stand where the document has them. Their letters come back through
+    // PostScript fonts without Unicode names, and pdftotext drops some and splits the
+    // word there, so each piece read back must lie within a word of ours, on its baseline.
     const QString printed = waitForOutput(1);
     ASSERT_FALSE(printed.isEmpty()) << "the printer wrote nothing";
     EXPECT_TRUE(pdfInfo(printed, "Page size").endsWith("(A4)"))
@@ -144,6 +182,22 @@ TEST_F(PrintTest, PrintsTheReportOnAPrinterOfThePrintService)
     EXPECT_EQ(pdfInfo(printed, "Page rot"), "90");
     const int printedPages = pdfInfo(printed, "Pages").toInt();
     EXPECT_TRUE(printedPages == pages || printedPages == 2 * pages) << printedPages;
+    const std::vector<PdfWord> ours = pdfWords(spooled);
+    const std::vector<PdfWord> onPaper = pdfWords(printed);
+    std::size_t placed = 0;
+    for (const PdfWord &word : onPaper) {
+        if (word.page > pages)
+            break; // the second copy
+        const bool found = std::any_of(ours.begin(), ours.end(), [&](const PdfWord &our) {
+            return our.page == word.page && our.box.left() - 0.5 < word.box.left() &&
+                   word.box.right() < our.box.right() + 0.5 &&
+                   std::abs(our.box.bottom() - word.box.bottom()) < 1.0;
+        });
+        EXPECT_TRUE(found) << "page " << word.page << " word at " << word.box.left() << ", "
+                           << word.box.bottom();
+        placed += found ? 1 : 0;
+    }
+    EXPECT_GT(placed, ours.size() / 2) << "most words are printed";
     // Two copies: the service counted twice the report's pages for the job.
     const QString pageLog = run("cat", {QDir(s_dir->path()).filePath("log/page_log")});
     const QRegularExpressionMatch total =

@@ -1,5 +1,7 @@
 #include "testreports.h"
 
+#include <QThread>
+
 using namespace engine;
 
 OrdersReport::OrdersReport()
@@ -76,6 +78,18 @@ void OrdersReport::addOrder(int id, int itemCount, bool longProduct)
                 : QStringLiteral("P%1-%2").arg(id).arg(i);
         allItems.push_back({id, product, 1234.5 * i});
     }
+}
+
+void OrdersReport::addSlowOrders(int firstId, int lastId)
+{
+    for (int id = firstId; id <= lastId; ++id)
+        addOrder(id, 20);
+    Band *detail = report.band(BandKind::Detail);
+    const auto previous = detail->beforePrint;
+    detail->beforePrint = [previous] {
+        previous();
+        QThread::msleep(25);
+    };
 }
 
 MasterDetailTable::MasterDetailTable(int rows)

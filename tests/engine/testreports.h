@@ -29,6 +29,9 @@ struct OrdersReport
     OrdersReport();
     /// Order @p id with @p itemCount items; @p longProduct gives item 1 a text that wraps.
     void addOrder(int id, int itemCount, bool longProduct = false);
+    /// Orders @p firstId to @p lastId of 20 items each, read as from a slow data source (about
+    /// 100 ms a page), for work long enough to show its progress window.
+    void addSlowOrders(int firstId, int lastId);
 
     engine::MemoryPipeline orders{"orders", {"ID", "NAME"}};
     engine::MemoryPipeline items{"items", {"ORDER_ID", "PRODUCT", "WEIGHT"}};

@@ -6,7 +6,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -152,14 +151,7 @@ TEST_F(ViewerFixture, AFailureDuringIdleGenerationIsReportedNotThrown)
 // shown still on show; asked again, it goes to the end.
 TEST_F(ViewerFixture, TheLastPageShowsProgressAndCanBeCancelled)
 {
-    for (int id = 13; id <= 60; ++id)
-        r.addOrder(id, 20);
-    Band *detail = r.report.band(BandKind::Detail);
-    const auto previous = detail->beforePrint;
-    detail->beforePrint = [previous] {
-        previous();
-        QThread::msleep(25); // a slow data source: about 100 ms a page
-    };
+    r.addSlowOrders(13, 60);
     viewer.generate();
     ASSERT_EQ(viewer.absolutePageNo(), 1);
 
