@@ -34,6 +34,13 @@ public:
     int maxPerPage() const { return m_maxPerPage; }
     void setMaxPerPage(int count) { m_maxPerPage = count; }
 
+    /// Never the last thing on a page: when what follows the band in its report's strip
+    /// goes to the next page, the band goes with it. For a sub-report's title, kept with
+    /// its first row (the bands of a sub-report are laid out as one strip; the main
+    /// report's bands are placed one at a time and are not held back for the next).
+    bool keepWithNext() const { return m_keepWithNext; }
+    void setKeepWithNext(bool keep) { m_keepWithNext = keep; }
+
     /// Runs every time the band is about to print, before its content is evaluated, so it
     /// may hide, recolour or re-caption elements, or re-open a sub-report's data.
     std::function<void()> beforePrint;
@@ -43,6 +50,7 @@ private:
     double m_height;
     bool m_visible = true;
     int m_maxPerPage = 0;
+    bool m_keepWithNext = false;
 };
 
 } // namespace engine

@@ -67,11 +67,19 @@ public:
     bool stretchWithParent() const { return m_stretchWithParent; }
     void setStretchWithParent(bool stretch) { m_stretchWithParent = stretch; }
 
+    /// Never the last thing on a page: when what follows it in its band (the first piece
+    /// that starts at or below its bottom, such as a sub-report's first row) goes to the
+    /// next page, the element goes with it. For headings above the rows they name; it
+    /// matters in bands that hold sub-reports, the only bands split between elements.
+    bool keepWithNext() const { return m_keepWithNext; }
+    void setKeepWithNext(bool keep) { m_keepWithNext = keep; }
+
 private:
     QString m_name;
     QRectF m_geometry;
     bool m_visible = true;
     bool m_stretchWithParent = false;
+    bool m_keepWithNext = false;
     std::vector<Element *> m_shiftRelativeTo;
 };
 

@@ -7,7 +7,8 @@ namespace engine {
 
 namespace {
 constexpr double kUnitsPerMm = TextMeasure::kReferenceDpi / 25.4;
-}
+constexpr qsizetype kMaxCached = 20000;
+} // namespace
 
 TextMeasure &TextMeasure::instance()
 {
@@ -57,6 +58,29 @@ double TextMeasure::lineHeight(const QFont &font)
 double TextMeasure::textWidth(const QString &text, const QFont &font)
 {
     return QFontMetricsF(font, &m_reference).horizontalAdvance(text) / kUnitsPerMm;
+}
+
+QStringList MeasureCache::breakLines(const QString &text, const QFont &font, double widthMm)
+{
+    Key key{text, font, widthMm};
+    if (auto it = m_lines.constFind(key); it != m_lines.constEnd())
+        return *it;
+    if (m_lines.size() >= kMaxCached)
+        m_lines.clear();
+    QStringList lines = TextMeasure::instance().breakLines(text, font, widthMm);
+    m_lines.insert(std::move(key), lines);
+    return lines;
+}
+
+double MeasureCache::lineHeight(const QFont &font)
+{
+    if (auto it = m_lineHeights.constFind(font); it != m_lineHeights.constEnd())
+        return *it;
+    if (m_lineHeights.size() >= kMaxCached)
+        m_lineHeights.clear();
+    const double height = TextMeasure::instance().lineHeight(font);
+    m_lineHeights.insert(font, height);
+    return height;
 }
 
 } // namespace engine

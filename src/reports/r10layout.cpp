@@ -329,6 +329,7 @@ void R10Layout::buildSummary()
         engine::Report &totais = ppSubReport1->report();
         totais.setPipeline(&ppBDEPipeline3);
         engine::Band &title = totais.addBand(engine::BandKind::Title, 18.0);
+        title.setKeepWithNext(true); // a table split over pages keeps its heading above a row
         addFrame(title, QStringLiteral("ppShapeTotal"), QRectF(0, 4.0, 63.2, 6.0), kPrata, 0.2);
         addLabel(title, QStringLiteral("ppLabelTotal"), QStringLiteral("Total de Meias Carcaças"),
                  QRectF(1.0, 4.0, 61.2, 6.0), 9, true, Qt::AlignHCenter | Qt::AlignVCenter);
@@ -377,6 +378,7 @@ void R10Layout::buildSummary()
         engine::Report &legenda = ppSubReport5->report();
         legenda.setPipeline(&ppBDEPipeline6);
         engine::Band &title = legenda.addBand(engine::BandKind::Title, 14.6);
+        title.setKeepWithNext(true);
         addLabel(title, QStringLiteral("ppLabelMotivos"),
                  QStringLiteral("Motivo Desclassificações"), QRectF(0, 2.0, 100, 5.0), 9, true);
         addFrame(title, QStringLiteral("ppShapeMotivos"), QRectF(0, 8.6, 166.2, 6.0), kCinzaClaro,

@@ -132,6 +132,50 @@ TEST(Generator, KeepTogetherMovesABlockThatFitsOnOnePageAndSplitsOneThatDoesNot)
     }
 }
 
+// Pages on which the lowest opening heading has none of its rows below it.
+std::vector<int> pagesEndingWithAHeading(const std::vector<Page> &pages)
+{
+    std::vector<int> found;
+    for (const Page &page : pages) {
+        const auto headings = textsOf(page, "name");
+        if (headings.empty())
+            continue;
+        double lowest = 0;
+        for (const Primitive *heading : headings)
+            lowest = std::max(lowest, heading->rect.top());
+        bool rowBelow = false;
+        for (const Primitive *cell : textsOf(page, "text0"))
+            rowBelow = rowBelow || cell->rect.top() > lowest;
+        if (!rowBelow)
+            found.push_back(page.number);
+    }
+    return found;
+}
+
+TEST(Generator, AHeadingKeptWithNextIsNeverLastOnAPage)
+{
+    // 10,000 rows in openings of 50 under a 5 mm heading: without the rule the heading of
+    // an opening that starts less than a row above the foot stays there alone.
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        MasterDetailTable table(10000);
+        table.report.findElement("name")->setKeepWithNext(keep);
+        const std::vector<Page> pages = generateAll(table.report);
+        const std::vector<int> orphans = pagesEndingWithAHeading(pages);
+        if (keep) {
+            EXPECT_TRUE(orphans.empty()) << "first: page " << orphans.front();
+        } else {
+            ASSERT_FALSE(orphans.empty());
+            EXPECT_EQ(orphans.front(), 35);
+        }
+        int rows = 0;
+        for (const Page &page : pages)
+            rows += int(textsOf(page, "text0").size());
+        EXPECT_EQ(rows, 10000);
+        EXPECT_EQ(textsOf(pages.front(), "name").size(), 1u);
+    }
+}
+
 TEST(Generator, MaxDetailsPerPageStartsANewPage)
 {
     OrdersReport r;

@@ -136,6 +136,7 @@ MasterDetailTable::MasterDetailTable(int rows)
     auto *name = master.add<DataText>("name");
     name->setGeometry(0, 0, 100, 5);
     name->setFieldName("NAME");
+    name->setKeepWithNext(true); // never alone at the foot of a page
     auto *sub = master.add<SubReport>("items");
     sub->setGeometry(0, 5, 284, 0);
     sub->report().setPipeline(&items);

@@ -46,6 +46,7 @@ struct OrdersReport
 
 /// The engine's benchmark table: openings ("Abertura N") of 50 rows each, 13 framed text
 /// cells a row (Arial 7, centred; every third a weight), A4 landscape: about 35 rows a page.
+/// The opening's heading (element "name") is kept with its first row.
 struct MasterDetailTable
 {
     explicit MasterDetailTable(int rows);

@@ -222,6 +222,75 @@ TEST_F(LayoutTest, AModelWithoutDatabasePrintsItsRowsAndTotals)
     EXPECT_EQ(fills, QList<QColor>({Qt::white, Qt::red, Qt::white}));
 }
 
+// The totals' and the legend's headings are never the last thing on a page, wherever the
+// summary begins, also when both tables are taller than a page and are split.
+TEST_F(LayoutTest, SummaryHeadingsAreNeverLastOnAPage)
+{
+    modelo.colunasAbertura =
+        QStringList{"DESCRICAO_LINHA", "DATA_ABATE", "SIF", "SITUACAO_FILTRO", "USUARIO"};
+    modelo.colunasItem =
+        QStringList{"LOTE", "SEQUENCIAL", "BANDA",      "PROCEDENCIA", "NUMERO_DIA", "IDADE",
+                    "SEXO", "PESO_BANDA", "PESO_TOTAL", "ACABAMENTO",  "STATUS",     "ANOMALIAS"};
+    modelo.legenda.colunas = QStringList{"CODIGO", "DESCRICAO", "QTDE"};
+    for (int i = 1; i <= 40; ++i) {
+        modelo.totais.append({QStringLiteral("UE/CHN/MI %1").arg(i), i});
+        modelo.legenda.linhas.append({100 + i, QStringLiteral("Motivo %1").arg(i), i});
+    }
+    layout.ppRelatorio.setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    plant.library->DBXConnection->close();
+    const QString longStatus = QStringLiteral(
+        "UE/CHN/EUA/CHL/MI UE/CHN/EUA/CHL/MI UE/CHN/EUA/CHL/MI UE/CHN/EUA/CHL/MI UE/CHN/EUA/MI");
+
+    // A heading is alone when nothing of its table's rows is below it on its page.
+    const struct
+    {
+        const char *heading;
+        const char *row;
+    } tables[] = {{"ppLabelStatus", "ppDBTextStatus"}, {"ppLabelCodigo", "ppDBTextLegenda_CODIGO"}};
+    auto headingsAlone = [&] {
+        int alone = 0;
+        engine::PageCache cache(layout.ppRelatorio);
+        cache.generateAll();
+        for (int n = 1; n <= cache.pageCount(); ++n) {
+            const engine::Page &page = *cache.page(n);
+            for (const auto &table : tables) {
+                for (const engine::Primitive *heading : page.findElement(table.heading)) {
+                    bool rowBelow = false;
+                    for (const engine::Primitive *row : page.findElement(table.row))
+                        rowBelow = rowBelow || row->rect.top() >= heading->rect.bottom();
+                    alone += rowBelow ? 0 : 1;
+                }
+            }
+        }
+        return alone;
+    };
+    engine::Band *headings[] = {layout.ppSubReport1->report().band(engine::BandKind::Title),
+                                layout.ppSubReport5->report().band(engine::BandKind::Title)};
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        for (engine::Band *band : headings)
+            band->setKeepWithNext(keep);
+        int alone = 0;
+        // The summary starts lower on the page with every row and wrapped status above it.
+        for (int rows = 18; rows <= 28; ++rows) {
+            for (int wrapped : {0, 1}) {
+                QList<QVariantList> itens;
+                for (int i = 1; i <= rows; ++i)
+                    itens.append({1, i, "A", "MI", "", "", "", 100.0, 200.0, "",
+                                  i <= wrapped ? longStatus : QStringLiteral("MI"), ""});
+                modelo.aberturas = {
+                    R10Abertura{{"Linha X", QDate(2024, 1, 2), "SIF", "Todas", "ANA"}, itens}};
+                alone += headingsAlone();
+            }
+        }
+        if (keep) {
+            EXPECT_EQ(alone, 0);
+        } else {
+            EXPECT_GT(alone, 0) << "no case put a heading at the foot of a page";
+        }
+    }
+}
+
 TEST_F(LayoutTest, LegendAndSignaturesFollowTheTally)
 {
     auto bottomOf = [](const engine::Page &page, const QString &element) {
