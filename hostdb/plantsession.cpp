@@ -7,7 +7,9 @@
 #include "hostdb/sqlitestatement.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <sqlite3.h>
 
 namespace hostdb {
@@ -223,7 +225,7 @@ void PlantSession::Private::prepareStatements()
     permission = SqliteStatement(handle, QStringLiteral(
         "SELECT 1 FROM KORVA.USUARIO_EMPRESA WHERE USUARIO = ?1 AND CODIGO_EMPRESA = ?2"));
     destinations = SqliteStatement(handle, QStringLiteral(
-        "SELECT D.SIGLA FROM KORVA_PEC.REGISTRO_ABATE R "
+        "SELECT D.SIGLA, D.PRIORIDADE FROM KORVA_PEC.REGISTRO_ABATE R "
         "JOIN KORVA_PEC.DESTINO_ABATE D ON D.ATIVO = 1 AND D.TIPO_DESTINO = 'P' "
         "LEFT JOIN KORVA_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO "
         "WHERE R.ID_REGISTRO_ABATE = ?1 "
@@ -234,8 +236,7 @@ void PlantSession::Private::prepareStatements()
         "    ON MD.ID_MOTIVO_DESCLASSIFICACAO = HA.ID_MOTIVO_DESCLASSIFICACAO "
         "  WHERE HA.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE "
         "    AND MD.ID_DESTINO_ABATE = D.ID_DESTINO_ABATE "
-        "    AND (?2 = 'AB' OR HA.BANDA IS NULL OR HA.BANDA = ?2)) "
-        "ORDER BY D.PRIORIDADE, D.SIGLA"));
+        "    AND (?2 = 'AB' OR HA.BANDA IS NULL OR HA.BANDA = ?2))"));
     anomalies = SqliteStatement(handle, QStringLiteral(
         "SELECT MD.CODIGO FROM KORVA_PEC.HISTORICO_ANOMALIA HA "
         "JOIN KORVA_PEC.PONTO_CONTROLE PC ON PC.ID_PONTO_CONTROLE = HA.ID_PONTO_CONTROLE "
@@ -279,9 +280,11 @@ QString joinColumn(PlantSession::Private &session, SqliteStatement &statement, c
     try {
         while (statement.step()) {
             const QString part = statement.textValue(0);
-            if (distinct && seen.contains(part))
-                continue;
-            seen.insert(part);
+            if (distinct) {
+                if (seen.contains(part))
+                    continue;
+                seen.insert(part);
+            }
             parts << part;
         }
     } catch (...) {
@@ -290,6 +293,49 @@ QString joinColumn(PlantSession::Private &session, SqliteStatement &statement, c
     }
     statement.reset();
     return parts.join(separator);
+}
+
+// The destinations of a carcass by priority (none first), then by abbreviation, joined
+// by "/". The few rows are ordered here: a sorter opened in the statement for each of a
+// day's thousands of calls costs more than the call's own reading.
+QString joinDestinations(PlantSession::Private &session, SqliteStatement &statement)
+{
+    PlantSession::Private::Internal internal(session);
+    struct Destination
+    {
+        bool noPriority;
+        double priority;
+        QByteArray code;
+    };
+    std::vector<Destination> destinations;
+    try {
+        while (statement.step()) {
+            sqlite3_stmt *row = statement.get();
+            const bool noPriority = sqlite3_column_type(row, 1) == SQLITE_NULL;
+            const auto *code = reinterpret_cast<const char *>(sqlite3_column_text(row, 0));
+            destinations.push_back({noPriority, noPriority ? 0.0 : sqlite3_column_double(row, 1),
+                                    QByteArray(code, sqlite3_column_bytes(row, 0))});
+        }
+    } catch (...) {
+        statement.reset();
+        throw;
+    }
+    statement.reset();
+    std::stable_sort(destinations.begin(), destinations.end(),
+                     [](const Destination &a, const Destination &b) {
+                         if (a.noPriority != b.noPriority)
+                             return a.noPriority;
+                         if (a.priority != b.priority)
+                             return a.priority < b.priority;
+                         return a.code < b.code;
+                     });
+    QByteArray joined;
+    for (std::size_t i = 0; i < destinations.size(); ++i) {
+        if (i > 0)
+            joined += '/';
+        joined += destinations[i].code;
+    }
+    return QString::fromUtf8(joined);
 }
 
 QString firstText(PlantSession::Private &session, SqliteStatement &statement)
@@ -415,7 +461,7 @@ void concatDestinations(PlantSession::Private &s, sqlite3_context *context, int 
     }
     sqlite3_bind_value(s.destinations.get(), 1, argv[0]);
     s.destinations.bindText(2, side);
-    resultText(context, joinColumn(s, s.destinations, QStringLiteral("/"), false));
+    resultText(context, joinDestinations(s, s.destinations));
 }
 
 void concatAnomalies(PlantSession::Private &s, sqlite3_context *context, int, sqlite3_value **argv)
