@@ -270,28 +270,38 @@ struct ProgramEntry
     Program run;
 };
 
-// Runs one query of a stored program and joins its first column.
-QString joinColumn(PlantSession::Private &session, SqliteStatement &statement, const QString &separator,
-                   bool distinct)
+// Runs one query of a stored program, calling onRow for each row until it returns false;
+// the statement is reset however the reading ends.
+template <typename OnRow>
+void eachRow(PlantSession::Private &session, SqliteStatement &statement, OnRow &&onRow)
 {
     PlantSession::Private::Internal internal(session);
-    QStringList parts;
-    QSet<QString> seen;
     try {
-        while (statement.step()) {
-            const QString part = statement.textValue(0);
-            if (distinct) {
-                if (seen.contains(part))
-                    continue;
-                seen.insert(part);
-            }
-            parts << part;
+        while (statement.step() && onRow()) {
         }
     } catch (...) {
         statement.reset();
         throw;
     }
     statement.reset();
+}
+
+// Runs one query of a stored program and joins its first column.
+QString joinColumn(PlantSession::Private &session, SqliteStatement &statement, const QString &separator,
+                   bool distinct)
+{
+    QStringList parts;
+    QSet<QString> seen;
+    eachRow(session, statement, [&] {
+        const QString part = statement.textValue(0);
+        if (distinct) {
+            if (seen.contains(part))
+                return true;
+            seen.insert(part);
+        }
+        parts << part;
+        return true;
+    });
     return parts.join(separator);
 }
 
@@ -300,27 +310,19 @@ QString joinColumn(PlantSession::Private &session, SqliteStatement &statement, c
 // day's thousands of calls costs more than the call's own reading.
 QString joinDestinations(PlantSession::Private &session, SqliteStatement &statement)
 {
-    PlantSession::Private::Internal internal(session);
     struct Destination
     {
         bool noPriority;
         double priority;
-        QByteArray code;
+        QByteArray code; ///< UTF-8, compared byte by byte as the database compares text
     };
     std::vector<Destination> destinations;
-    try {
-        while (statement.step()) {
-            sqlite3_stmt *row = statement.get();
-            const bool noPriority = sqlite3_column_type(row, 1) == SQLITE_NULL;
-            const auto *code = reinterpret_cast<const char *>(sqlite3_column_text(row, 0));
-            destinations.push_back({noPriority, noPriority ? 0.0 : sqlite3_column_double(row, 1),
-                                    QByteArray(code, sqlite3_column_bytes(row, 0))});
-        }
-    } catch (...) {
-        statement.reset();
-        throw;
-    }
-    statement.reset();
+    eachRow(session, statement, [&] {
+        const bool noPriority = statement.isNull(1);
+        destinations.push_back({noPriority, noPriority ? 0.0 : statement.doubleValue(1),
+                                statement.blobValue(0)});
+        return true;
+    });
     std::stable_sort(destinations.begin(), destinations.end(),
                      [](const Destination &a, const Destination &b) {
                          if (a.noPriority != b.noPriority)
@@ -329,27 +331,19 @@ QString joinDestinations(PlantSession::Private &session, SqliteStatement &statem
                              return a.priority < b.priority;
                          return a.code < b.code;
                      });
-    QByteArray joined;
-    for (std::size_t i = 0; i < destinations.size(); ++i) {
-        if (i > 0)
-            joined += '/';
-        joined += destinations[i].code;
-    }
-    return QString::fromUtf8(joined);
+    QByteArrayList codes;
+    for (const Destination &d : destinations)
+        codes << d.code;
+    return QString::fromUtf8(codes.join('/'));
 }
 
 QString firstText(PlantSession::Private &session, SqliteStatement &statement)
 {
-    PlantSession::Private::Internal internal(session);
     QString text;
-    try {
-        if (statement.step())
-            text = statement.textValue(0);
-    } catch (...) {
-        statement.reset();
-        throw;
-    }
-    statement.reset();
+    eachRow(session, statement, [&] {
+        text = statement.textValue(0);
+        return false;
+    });
     return text;
 }
 
