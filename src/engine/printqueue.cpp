@@ -17,6 +17,12 @@ namespace {
 // the dialog's properties, as name, value, name, value, ...
 constexpr auto kDialogPrinterOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
+OutputError notAccepting(const QString &printer)
+{
+    return OutputError(
+        QStringLiteral("A impressora \"%1\" não está aceitando trabalhos.").arg(printer));
+}
+
 OutputError serviceError(const QString &what)
 {
     return OutputError(QStringLiteral("%1 (serviço de impressão: %2)")
@@ -162,8 +168,7 @@ void PrintQueue::checkAccepting() const
     if (dest.option("printer-state") == QLatin1String("5"))
         throw OutputError(QStringLiteral("A impressora \"%1\" está parada.").arg(m_name));
     if (dest.option("printer-is-accepting-jobs") == QLatin1String("false"))
-        throw OutputError(
-            QStringLiteral("A impressora \"%1\" não está aceitando trabalhos.").arg(m_name));
+        throw notAccepting(m_name);
 }
 
 int PrintQueue::submitPdf(const QString &fileName, const QString &title,
@@ -182,8 +187,7 @@ int PrintQueue::submitPdf(const QString &fileName, const QString &title,
                                   cupsOptions.count(), cupsOptions.options());
     if (job == 0) {
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
-            throw OutputError(
-                QStringLiteral("A impressora \"%1\" não está aceitando trabalhos.").arg(m_name));
+            throw notAccepting(m_name);
         throw serviceError(
             QStringLiteral("O serviço de impressão recusou o trabalho \"%1\" para a impressora "
                            "\"%2\".")
