@@ -3,6 +3,7 @@
 #include "hostdb/passwordhash.h"
 #include "hostdb/plantbuilder.h"
 #include "hostdb/plantfiles.h"
+#include "hostdb/programmemo.h"
 #include "hostdb/schema.h"
 #include "hostdb/sqlitestatement.h"
 
@@ -69,7 +70,8 @@ struct PlantSession::Private
     SqliteStatement roleHash;
     SqliteStatement nlsUpdate;
     SqliteStatement permission;
-    SqliteStatement destinations;
+    SqliteStatement destinationList;
+    SqliteStatement carcassDestinations;
     SqliteStatement anomalies;
     SqliteStatement ownerName;
     SqliteStatement propertyName;
@@ -83,6 +85,22 @@ struct PlantSession::Private
         ~Internal() { --m_p.internalDepth; }
         Private &m_p;
     };
+
+    // CONCATENA_DESTINO and CONCATENA_ANOMALIAS_PONTO_CTRL read KORVA_PEC only.
+    ProgramMemo memo{"KORVA_PEC"};
+    /// The active destinations in the order they are joined, read once per memo
+    /// generation (or for every call when the memo is not usable).
+    struct Destination
+    {
+        double id;
+        bool noPriority;
+        double priority;
+        QByteArray code;    ///< UTF-8, compared byte by byte as the database compares text
+        bool needsDia;      ///< traceable: only for a carcass with a D.I.A.
+    };
+    std::vector<Destination> destinations;
+    quint64 destinationsGeneration = 0;
+    bool destinationsRead = false;
 
     void prepareStatements();
     int authorize(int action, const char *arg1, const char *arg2, const char *database) const;
@@ -224,19 +242,21 @@ void PlantSession::Private::prepareStatements()
         "UPDATE temp.NLS_SESSION_PARAMETERS SET VALUE = ?2 WHERE PARAMETER = ?1"));
     permission = SqliteStatement(handle, QStringLiteral(
         "SELECT 1 FROM KORVA.USUARIO_EMPRESA WHERE USUARIO = ?1 AND CODIGO_EMPRESA = ?2"));
-    destinations = SqliteStatement(handle, QStringLiteral(
-        "SELECT D.SIGLA, D.PRIORIDADE FROM KORVA_PEC.REGISTRO_ABATE R "
-        "JOIN KORVA_PEC.DESTINO_ABATE D ON D.ATIVO = 1 AND D.TIPO_DESTINO = 'P' "
+    destinationList = SqliteStatement(handle, QStringLiteral(
+        "SELECT ID_DESTINO_ABATE, SIGLA, PRIORIDADE, "
+        "COALESCE(CLASSIFICACAO_RASTREABILIDADE, 'N') = 'S' "
+        "FROM KORVA_PEC.DESTINO_ABATE WHERE ATIVO = 1 AND TIPO_DESTINO = 'P'"));
+    // One row per destination a reason of the carcass's side takes away (one row with a
+    // null destination when none does); none when the carcass does not exist.
+    carcassDestinations = SqliteStatement(handle, QStringLiteral(
+        "SELECT COALESCE(T.GRAXARIA, 0) <> 1, R.ID_DIA IS NOT NULL, MD.ID_DESTINO_ABATE "
+        "FROM KORVA_PEC.REGISTRO_ABATE R "
         "LEFT JOIN KORVA_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO "
-        "WHERE R.ID_REGISTRO_ABATE = ?1 "
-        "AND COALESCE(T.GRAXARIA, 0) <> 1 "
-        "AND (COALESCE(D.CLASSIFICACAO_RASTREABILIDADE, 'N') <> 'S' OR R.ID_DIA IS NOT NULL) "
-        "AND NOT EXISTS (SELECT 1 FROM KORVA_PEC.HISTORICO_ANOMALIA HA "
-        "  JOIN KORVA_PEC.MOTIVO_DESCLASSIFICACAO_DESTINO MD "
-        "    ON MD.ID_MOTIVO_DESCLASSIFICACAO = HA.ID_MOTIVO_DESCLASSIFICACAO "
-        "  WHERE HA.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE "
-        "    AND MD.ID_DESTINO_ABATE = D.ID_DESTINO_ABATE "
-        "    AND (?2 = 'AB' OR HA.BANDA IS NULL OR HA.BANDA = ?2))"));
+        "LEFT JOIN KORVA_PEC.HISTORICO_ANOMALIA HA ON HA.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE "
+        "  AND (?2 = 'AB' OR HA.BANDA IS NULL OR HA.BANDA = ?2) "
+        "LEFT JOIN KORVA_PEC.MOTIVO_DESCLASSIFICACAO_DESTINO MD "
+        "  ON MD.ID_MOTIVO_DESCLASSIFICACAO = HA.ID_MOTIVO_DESCLASSIFICACAO "
+        "WHERE R.ID_REGISTRO_ABATE = ?1"));
     anomalies = SqliteStatement(handle, QStringLiteral(
         "SELECT MD.CODIGO FROM KORVA_PEC.HISTORICO_ANOMALIA HA "
         "JOIN KORVA_PEC.PONTO_CONTROLE PC ON PC.ID_PONTO_CONTROLE = HA.ID_PONTO_CONTROLE "
@@ -305,36 +325,64 @@ QString joinColumn(PlantSession::Private &session, SqliteStatement &statement, c
     return parts.join(separator);
 }
 
-// The destinations of a carcass by priority (none first), then by abbreviation, joined
-// by "/". The few rows are ordered here: a sorter opened in the statement for each of a
-// day's thousands of calls costs more than the call's own reading.
-QString joinDestinations(PlantSession::Private &session, SqliteStatement &statement)
+// The active destinations by priority (none first), then by abbreviation.
+void readDestinations(PlantSession::Private &session, bool memoUsable)
 {
-    struct Destination
-    {
-        bool noPriority;
-        double priority;
-        QByteArray code; ///< UTF-8, compared byte by byte as the database compares text
-    };
-    std::vector<Destination> destinations;
+    if (memoUsable && session.destinationsRead
+        && session.destinationsGeneration == session.memo.generation())
+        return;
+    using Destination = PlantSession::Private::Destination;
+    std::vector<Destination> &list = session.destinations;
+    list.clear();
+    SqliteStatement &statement = session.destinationList;
     eachRow(session, statement, [&] {
-        const bool noPriority = statement.isNull(1);
-        destinations.push_back({noPriority, noPriority ? 0.0 : statement.doubleValue(1),
-                                statement.blobValue(0)});
+        const bool noPriority = statement.isNull(2);
+        list.push_back({statement.doubleValue(0), noPriority,
+                        noPriority ? 0.0 : statement.doubleValue(2), statement.blobValue(1),
+                        statement.intValue(3) != 0});
         return true;
     });
-    std::stable_sort(destinations.begin(), destinations.end(),
-                     [](const Destination &a, const Destination &b) {
-                         if (a.noPriority != b.noPriority)
-                             return a.noPriority;
-                         if (a.priority != b.priority)
-                             return a.priority < b.priority;
-                         return a.code < b.code;
-                     });
+    std::stable_sort(list.begin(), list.end(), [](const Destination &a, const Destination &b) {
+        if (a.noPriority != b.noPriority)
+            return a.noPriority;
+        if (a.priority != b.priority)
+            return a.priority < b.priority;
+        return a.code < b.code;
+    });
+    session.destinationsRead = memoUsable;
+    session.destinationsGeneration = session.memo.generation();
+}
+
+// The destinations a carcass may still go to, joined by "/": every active one no reason
+// of its side takes away, a traceable one only with a D.I.A.; none for a rendering
+// carcass. The destinations are read once and the carcass in one statement: a statement
+// that paired them in every call cost more than the rest of the report's reading.
+QByteArray joinDestinations(PlantSession::Private &session, bool memoUsable)
+{
+    readDestinations(session, memoUsable);
+    SqliteStatement &statement = session.carcassDestinations;
+    bool found = false;
+    bool eligible = false;
+    bool hasDia = false;
+    std::vector<double> takenAway;
+    eachRow(session, statement, [&] {
+        found = true;
+        eligible = statement.intValue(0) != 0;
+        hasDia = statement.intValue(1) != 0;
+        if (!statement.isNull(2))
+            takenAway.push_back(statement.doubleValue(2));
+        return true;
+    });
     QByteArrayList codes;
-    for (const Destination &d : destinations)
+    if (!found || !eligible)
+        return QByteArray();
+    for (const PlantSession::Private::Destination &d : session.destinations) {
+        if ((d.needsDia && !hasDia)
+            || std::find(takenAway.begin(), takenAway.end(), d.id) != takenAway.end())
+            continue;
         codes << d.code;
-    return QString::fromUtf8(codes.join('/'));
+    }
+    return codes.join('/');
 }
 
 QString firstText(PlantSession::Private &session, SqliteStatement &statement)
@@ -441,6 +489,67 @@ void companyPermission(PlantSession::Private &s, sqlite3_context *context, int, 
     sqlite3_result_int(context, allowed);
 }
 
+// Adds an argument of a call to its memo key; false for an argument no key is made of.
+bool addToKey(QByteArray &key, sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 number = sqlite3_value_int64(value);
+        key += 'i';
+        key.append(reinterpret_cast<const char *>(&number), sizeof number);
+        return true;
+    }
+    case SQLITE_FLOAT: {
+        const double number = sqlite3_value_double(value);
+        key += 'f';
+        key.append(reinterpret_cast<const char *>(&number), sizeof number);
+        return true;
+    }
+    case SQLITE_TEXT: {
+        const int size = sqlite3_value_bytes(value);
+        key += 't';
+        key.append(reinterpret_cast<const char *>(&size), sizeof size);
+        key.append(reinterpret_cast<const char *>(sqlite3_value_text(value)), size);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void addToKey(QByteArray &key, const QString &text)
+{
+    key += text.toUtf8();
+    key += '\0';
+}
+
+void resultUtf8(sqlite3_context *context, const QByteArray &text)
+{
+    if (text.isEmpty()) // Oracle's empty string is null
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// Gives the program's result for the key: the memo's when it holds one, else computed
+// (told whether the memo is usable) and kept.
+template <typename Compute>
+void resultFromMemo(PlantSession::Private &s, sqlite3_context *context, const QByteArray &key,
+                    bool keyed, Compute &&compute)
+{
+    const bool usable = s.memo.usable(s.handle);
+    if (usable && keyed) {
+        if (const QByteArray *kept = s.memo.find(key)) {
+            resultUtf8(context, *kept);
+            return;
+        }
+    }
+    const QByteArray result = compute(usable);
+    if (usable && keyed)
+        s.memo.keep(key, result);
+    resultUtf8(context, result);
+}
+
 void concatDestinations(PlantSession::Private &s, sqlite3_context *context, int argc,
                         sqlite3_value **argv)
 {
@@ -453,9 +562,14 @@ void concatDestinations(PlantSession::Private &s, sqlite3_context *context, int 
         sqlite3_result_null(context);
         return;
     }
-    sqlite3_bind_value(s.destinations.get(), 1, argv[0]);
-    s.destinations.bindText(2, side);
-    resultText(context, joinDestinations(s, s.destinations));
+    QByteArray key("D");
+    const bool keyed = addToKey(key, argv[0]);
+    addToKey(key, side);
+    resultFromMemo(s, context, key, keyed, [&](bool memoUsable) {
+        sqlite3_bind_value(s.carcassDestinations.get(), 1, argv[0]);
+        s.carcassDestinations.bindText(2, side);
+        return joinDestinations(s, memoUsable);
+    });
 }
 
 void concatAnomalies(PlantSession::Private &s, sqlite3_context *context, int, sqlite3_value **argv)
@@ -469,12 +583,22 @@ void concatAnomalies(PlantSession::Private &s, sqlite3_context *context, int, sq
         sqlite3_result_null(context);
         return;
     }
-    sqlite3_bind_value(s.anomalies.get(), 1, argv[0]);
-    s.anomalies.bindText(2, valueText(argv[1]).trimmed().toUpper());
-    s.anomalies.bindInt(3, isNull(argv[2]) ? 0 : sqlite3_value_int64(argv[2]));
-    s.anomalies.bindText(4, side);
+    const QString point = valueText(argv[1]).trimmed().toUpper();
+    const qint64 reason = isNull(argv[2]) ? 0 : sqlite3_value_int64(argv[2]);
     const bool distinct = !isNull(argv[3]) && sqlite3_value_int64(argv[3]) == 1;
-    resultText(context, joinColumn(s, s.anomalies, QStringLiteral(","), distinct));
+    QByteArray key("A");
+    const bool keyed = addToKey(key, argv[0]);
+    addToKey(key, point);
+    key.append(reinterpret_cast<const char *>(&reason), sizeof reason);
+    key += distinct ? '1' : '0';
+    addToKey(key, side);
+    resultFromMemo(s, context, key, keyed, [&](bool) {
+        sqlite3_bind_value(s.anomalies.get(), 1, argv[0]);
+        s.anomalies.bindText(2, point);
+        s.anomalies.bindInt(3, reason);
+        s.anomalies.bindText(4, side);
+        return joinColumn(s, s.anomalies, QStringLiteral(","), distinct).toUtf8();
+    });
 }
 
 void lotOwner(PlantSession::Private &s, sqlite3_context *context, int, sqlite3_value **argv)
@@ -631,7 +755,7 @@ void PlantSession::close()
     if (d->handle)
         sqlite3_set_authorizer(d->handle, nullptr, nullptr);
     for (SqliteStatement *statement : {&d->roleHash, &d->nlsUpdate, &d->permission,
-                                       &d->destinations, &d->anomalies, &d->ownerName,
+                                       &d->destinationList, &d->carcassDestinations, &d->anomalies, &d->ownerName,
                                        &d->propertyName})
         statement->finalize();
 }

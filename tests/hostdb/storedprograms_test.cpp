@@ -121,4 +121,73 @@ TEST_F(StoredPrograms, RunOncePerRowOfAQuery)
     EXPECT_EQ(joined.toString(), QStringLiteral("100=UE/CHN/MI;101=MI;102=CHN/MI;103=-"));
 }
 
+TEST_F(StoredPrograms, RowsOfAQueryFollowEveryCommittedChange)
+{
+    // Within one statement a carcass's results are reused; a change committed before the
+    // next statement (by another connection here, as the plant's own systems do) must show.
+    const QString destinations =
+        QStringLiteral("SELECT GROUP_CONCAT(R.ID_REGISTRO_ABATE || '=' || "
+                       "COALESCE(\"KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO\"(R.ID_REGISTRO_"
+                       "ABATE), '-'), ';') "
+                       "FROM (SELECT R.ID_REGISTRO_ABATE FROM KORVA_PEC.REGISTRO_ABATE R, "
+                       "(SELECT 1 N UNION ALL SELECT 2) S ORDER BY S.N, R.ID_REGISTRO_ABATE) R");
+    const QString anomalies = QStringLiteral(
+        "SELECT "
+        "GROUP_CONCAT(COALESCE(\"KORVA_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL\""
+        "(R.ID_REGISTRO_ABATE, 'PH', 0, 0, 'A'), '-'), ';') "
+        "FROM (SELECT R.ID_REGISTRO_ABATE FROM KORVA_PEC.REGISTRO_ABATE R, "
+        "(SELECT 1 N UNION ALL SELECT 2) S ORDER BY S.N, R.ID_REGISTRO_ABATE) R");
+    struct Step
+    {
+        const char *change;       // committed by another connection; null: none
+        const char *destinations; // of carcasses 100 to 103, read twice in the statement
+        const char *anomalies;
+    };
+    const Step steps[] = {
+        {nullptr, "100=UE/CHN/MI;101=MI;102=CHN/MI;103=-;100=UE/CHN/MI;101=MI;102=CHN/MI;103=-",
+         "-;101,103;-;-;-;101,103;-;-"},
+        // A reason taking UE away from 100's whole carcass.
+        {"INSERT INTO KORVA_PEC.HISTORICO_ANOMALIA (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, "
+         "ID_PONTO_CONTROLE, ID_MOTIVO_DESCLASSIFICACAO, BANDA, DATA_HORA) "
+         "VALUES (6, 100, 1, 2, NULL, '2024-05-07 07:00:00')",
+         "100=CHN/MI;101=MI;102=CHN/MI;103=-;100=CHN/MI;101=MI;102=CHN/MI;103=-",
+         "102;101,103;-;-;102;101,103;-;-"},
+        // The destinations themselves: CHN no longer active, RUS active again.
+        {"UPDATE KORVA_PEC.DESTINO_ABATE SET ATIVO = CASE SIGLA WHEN 'CHN' THEN 0 ELSE 1 END "
+         "WHERE SIGLA IN ('CHN', 'RUS')",
+         "100=RUS/MI;101=RUS/MI;102=RUS/MI;103=-;100=RUS/MI;101=RUS/MI;102=RUS/MI;103=-",
+         "102;101,103;-;-;102;101,103;-;-"},
+        // 103 is no longer a rendering carcass.
+        {"UPDATE KORVA_PEC.REGISTRO_ABATE SET ID_TIPIFICACAO = 1 WHERE ID_REGISTRO_ABATE = 103",
+         "100=RUS/MI;101=RUS/MI;102=RUS/MI;103=UE/RUS/MI;100=RUS/MI;101=RUS/MI;102=RUS/MI;103=UE/"
+         "RUS/MI",
+         "102;101,103;-;-;102;101,103;-;-"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.change ? step.change : "before any change");
+        if (step.change)
+            m_plant.builder().exec(QString::fromUtf8(step.change));
+        EXPECT_EQ(m_session->scalar(destinations).toString().toStdString(), step.destinations);
+        EXPECT_EQ(m_session->scalar(anomalies).toString().toStdString(), step.anomalies);
+    }
+}
+
+TEST_F(StoredPrograms, ATransactionSeesWhatItsStatementsSaw)
+{
+    // Inside a read transaction the file cannot change under the session; after it ends,
+    // what another connection committed meanwhile shows.
+    const QString destination = QStringLiteral(
+        "SELECT \"KORVA_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO\"(ID_REGISTRO_ABATE) "
+        "FROM KORVA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 102");
+    m_session->exec(QStringLiteral("BEGIN"));
+    EXPECT_EQ(m_session->scalar(destination).toString(), QStringLiteral("CHN/MI"));
+    EXPECT_EQ(m_session->scalar(destination).toString(), QStringLiteral("CHN/MI"));
+    m_session->exec(QStringLiteral("COMMIT"));
+    m_plant.builder().exec(QStringLiteral("UPDATE KORVA_PEC.DESTINO_ABATE SET PRIORIDADE = 10 "
+                                          "WHERE SIGLA = 'CHN'"));
+    m_session->exec(QStringLiteral("BEGIN"));
+    EXPECT_EQ(m_session->scalar(destination).toString(), QStringLiteral("MI/CHN"));
+    m_session->exec(QStringLiteral("COMMIT"));
+}
+
 } // namespace

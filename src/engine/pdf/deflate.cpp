@@ -6,7 +6,9 @@
 namespace engine::pdf {
 
 namespace {
-constexpr int kLevel = 6;
+// Level 4 writes R10's content streams about 5% larger than level 6 in about 60% of
+// the time (a day at the largest scale: 5.05 MB against 4.83 MB, 0.12 s less).
+constexpr int kLevel = 4;
 
 struct CompressorFree
 {
