@@ -9,6 +9,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 #include <sqlite3.h>
@@ -246,25 +247,24 @@ void PlantSession::Private::prepareStatements()
         "SELECT ID_DESTINO_ABATE, SIGLA, PRIORIDADE, "
         "COALESCE(CLASSIFICACAO_RASTREABILIDADE, 'N') = 'S' "
         "FROM KORVA_PEC.DESTINO_ABATE WHERE ATIVO = 1 AND TIPO_DESTINO = 'P'"));
-    // One row per destination a reason of the carcass's side takes away (one row with a
-    // null destination when none does); none when the carcass does not exist.
+    // One row per destination a reason of the carcass takes away, with the reason's side
+    // (one row with a null destination when none does); none when the carcass does not
+    // exist.
     carcassDestinations = SqliteStatement(handle, QStringLiteral(
-        "SELECT COALESCE(T.GRAXARIA, 0) <> 1, R.ID_DIA IS NOT NULL, MD.ID_DESTINO_ABATE "
+        "SELECT COALESCE(T.GRAXARIA, 0) <> 1, R.ID_DIA IS NOT NULL, HA.BANDA, MD.ID_DESTINO_ABATE "
         "FROM KORVA_PEC.REGISTRO_ABATE R "
         "LEFT JOIN KORVA_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = R.ID_TIPIFICACAO "
         "LEFT JOIN KORVA_PEC.HISTORICO_ANOMALIA HA ON HA.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE "
-        "  AND (?2 = 'AB' OR HA.BANDA IS NULL OR HA.BANDA = ?2) "
         "LEFT JOIN KORVA_PEC.MOTIVO_DESCLASSIFICACAO_DESTINO MD "
         "  ON MD.ID_MOTIVO_DESCLASSIFICACAO = HA.ID_MOTIVO_DESCLASSIFICACAO "
         "WHERE R.ID_REGISTRO_ABATE = ?1"));
     anomalies = SqliteStatement(handle, QStringLiteral(
-        "SELECT MD.CODIGO FROM KORVA_PEC.HISTORICO_ANOMALIA HA "
+        "SELECT MD.CODIGO, HA.BANDA FROM KORVA_PEC.HISTORICO_ANOMALIA HA "
         "JOIN KORVA_PEC.PONTO_CONTROLE PC ON PC.ID_PONTO_CONTROLE = HA.ID_PONTO_CONTROLE "
         "JOIN KORVA_PEC.MOTIVO_DESCLASSIFICACAO MD "
         "  ON MD.ID_MOTIVO_DESCLASSIFICACAO = HA.ID_MOTIVO_DESCLASSIFICACAO "
         "WHERE HA.ID_REGISTRO_ABATE = ?1 AND PC.SIGLA = ?2 "
         "AND (?3 = 0 OR HA.ID_MOTIVO_DESCLASSIFICACAO = ?3) "
-        "AND (?4 = 'AB' OR HA.BANDA IS NULL OR HA.BANDA = ?4) "
         "ORDER BY HA.DATA_HORA, HA.ID_HISTORICO_ANOMALIA"));
     ownerName = SqliteStatement(handle, QStringLiteral(
         "SELECT P.NOME FROM KORVA_PEC.LOTE_ABATE L "
@@ -306,23 +306,52 @@ void eachRow(PlantSession::Private &session, SqliteStatement &statement, OnRow &
     statement.reset();
 }
 
-// Runs one query of a stored program and joins its first column.
-QString joinColumn(PlantSession::Private &session, SqliteStatement &statement, const QString &separator,
-                   bool distinct)
+// A carcass's programs answer for side A, side B or the whole carcass ("AB"); a call
+// reads the rows of all three at once, since a report asks for more than one of them.
+constexpr const char *kSides[] = {"A", "B", "AB"};
+using SideResults = std::array<QByteArray, std::size(kSides)>;
+
+int sideIndex(const QString &side)
 {
-    QStringList parts;
-    QSet<QString> seen;
+    return side == QLatin1String("A") ? 0 : side == QLatin1String("B") ? 1 : 2;
+}
+
+/// Whether a row with the side in @p column belongs to kSides[side]: a row of the whole
+/// carcass (no side) to every side, every row to the whole carcass; compared as the
+/// database compares text.
+bool onSide(const SqliteStatement &statement, int column, int side)
+{
+    if (side == 2 || statement.isNull(column))
+        return true;
+    return sqlite3_column_type(statement.get(), column) == SQLITE_TEXT
+           && statement.blobValue(column) == kSides[side];
+}
+
+// A carcass's anomalies at a control point, in recording order, joined by ",";
+// @p distinct keeps each code's first time only.
+SideResults joinAnomalies(PlantSession::Private &session, bool distinct)
+{
+    SqliteStatement &statement = session.anomalies;
+    std::array<QStringList, std::size(kSides)> parts;
+    std::array<QSet<QString>, std::size(kSides)> seen;
     eachRow(session, statement, [&] {
         const QString part = statement.textValue(0);
-        if (distinct) {
-            if (seen.contains(part))
-                return true;
-            seen.insert(part);
+        for (int side = 0; side < int(std::size(kSides)); ++side) {
+            if (!onSide(statement, 1, side))
+                continue;
+            if (distinct) {
+                if (seen[side].contains(part))
+                    continue;
+                seen[side].insert(part);
+            }
+            parts[side] << part;
         }
-        parts << part;
         return true;
     });
-    return parts.join(separator);
+    SideResults joined;
+    for (std::size_t side = 0; side < std::size(kSides); ++side)
+        joined[side] = parts[side].join(u',').toUtf8();
+    return joined;
 }
 
 // The active destinations by priority (none first), then by abbreviation.
@@ -357,32 +386,40 @@ void readDestinations(PlantSession::Private &session, bool memoUsable)
 // of its side takes away, a traceable one only with a D.I.A.; none for a rendering
 // carcass. The destinations are read once and the carcass in one statement: a statement
 // that paired them in every call cost more than the rest of the report's reading.
-QByteArray joinDestinations(PlantSession::Private &session, bool memoUsable)
+SideResults joinDestinations(PlantSession::Private &session, bool memoUsable)
 {
     readDestinations(session, memoUsable);
     SqliteStatement &statement = session.carcassDestinations;
     bool found = false;
     bool eligible = false;
     bool hasDia = false;
-    std::vector<double> takenAway;
+    std::array<std::vector<double>, std::size(kSides)> takenAway;
     eachRow(session, statement, [&] {
         found = true;
         eligible = statement.intValue(0) != 0;
         hasDia = statement.intValue(1) != 0;
-        if (!statement.isNull(2))
-            takenAway.push_back(statement.doubleValue(2));
+        if (statement.isNull(3))
+            return true;
+        for (int side = 0; side < int(std::size(kSides)); ++side) {
+            if (onSide(statement, 2, side))
+                takenAway[side].push_back(statement.doubleValue(3));
+        }
         return true;
     });
-    QByteArrayList codes;
+    SideResults joined;
     if (!found || !eligible)
-        return QByteArray();
-    for (const PlantSession::Private::Destination &d : session.destinations) {
-        if ((d.needsDia && !hasDia)
-            || std::find(takenAway.begin(), takenAway.end(), d.id) != takenAway.end())
-            continue;
-        codes << d.code;
+        return joined;
+    for (std::size_t side = 0; side < std::size(kSides); ++side) {
+        const std::vector<double> &taken = takenAway[side];
+        QByteArrayList codes;
+        for (const PlantSession::Private::Destination &d : session.destinations) {
+            if ((d.needsDia && !hasDia) || std::find(taken.begin(), taken.end(), d.id) != taken.end())
+                continue;
+            codes << d.code;
+        }
+        joined[side] = codes.join('/');
     }
-    return codes.join('/');
+    return joined;
 }
 
 QString firstText(PlantSession::Private &session, SqliteStatement &statement)
@@ -531,23 +568,25 @@ void resultUtf8(sqlite3_context *context, const QByteArray &text)
         sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
-// Gives the program's result for the key: the memo's when it holds one, else computed
-// (told whether the memo is usable) and kept.
+// Gives the program's result for a side: the memo's when it holds one, else computed
+// for every side (told whether the memo is usable), which the memo then keeps.
 template <typename Compute>
-void resultFromMemo(PlantSession::Private &s, sqlite3_context *context, const QByteArray &key,
-                    bool keyed, Compute &&compute)
+void resultBySide(PlantSession::Private &s, sqlite3_context *context, const QByteArray &key,
+                  bool keyed, int side, Compute &&compute)
 {
-    const bool usable = s.memo.usable(s.handle);
-    if (usable && keyed) {
-        if (const QByteArray *kept = s.memo.find(key)) {
+    const bool usable = s.memo.usable(s.handle) && keyed;
+    if (usable) {
+        if (const QByteArray *kept = s.memo.find(key + kSides[side])) {
             resultUtf8(context, *kept);
             return;
         }
     }
-    const QByteArray result = compute(usable);
-    if (usable && keyed)
-        s.memo.keep(key, result);
-    resultUtf8(context, result);
+    const SideResults results = compute(usable);
+    if (usable) {
+        for (std::size_t i = 0; i < std::size(kSides); ++i)
+            s.memo.keep(key + kSides[i], results[i]);
+    }
+    resultUtf8(context, results[std::size_t(side)]);
 }
 
 void concatDestinations(PlantSession::Private &s, sqlite3_context *context, int argc,
@@ -564,10 +603,8 @@ void concatDestinations(PlantSession::Private &s, sqlite3_context *context, int 
     }
     QByteArray key("D");
     const bool keyed = addToKey(key, argv[0]);
-    addToKey(key, side);
-    resultFromMemo(s, context, key, keyed, [&](bool memoUsable) {
+    resultBySide(s, context, key, keyed, sideIndex(side), [&](bool memoUsable) {
         sqlite3_bind_value(s.carcassDestinations.get(), 1, argv[0]);
-        s.carcassDestinations.bindText(2, side);
         return joinDestinations(s, memoUsable);
     });
 }
@@ -591,13 +628,11 @@ void concatAnomalies(PlantSession::Private &s, sqlite3_context *context, int, sq
     addToKey(key, point);
     key.append(reinterpret_cast<const char *>(&reason), sizeof reason);
     key += distinct ? '1' : '0';
-    addToKey(key, side);
-    resultFromMemo(s, context, key, keyed, [&](bool) {
+    resultBySide(s, context, key, keyed, sideIndex(side), [&](bool) {
         sqlite3_bind_value(s.anomalies.get(), 1, argv[0]);
         s.anomalies.bindText(2, point);
         s.anomalies.bindInt(3, reason);
-        s.anomalies.bindText(4, side);
-        return joinColumn(s, s.anomalies, QStringLiteral(","), distinct).toUtf8();
+        return joinAnomalies(s, distinct);
     });
 }
 
