@@ -7,6 +7,20 @@ namespace engine {
 MemoryPipeline::MemoryPipeline(const QString &name, const QStringList &columns)
     : Pipeline(name), m_columns(columns)
 {
+    indexColumns();
+}
+
+void MemoryPipeline::indexColumns()
+{
+    m_byName.clear();
+    for (int i = 0; i < m_columns.size(); ++i) {
+        for (int j = 0; j <= i; ++j) {
+            if (m_columns.at(j).compare(m_columns.at(i), Qt::CaseInsensitive) == 0) {
+                m_byName.insert(m_columns.at(i), j);
+                break;
+            }
+        }
+    }
 }
 
 void MemoryPipeline::addRow(const QVariantList &values)
@@ -29,6 +43,7 @@ void MemoryPipeline::setColumns(const QStringList &columns)
 {
     clearRows();
     m_columns = columns;
+    indexColumns();
 }
 
 void MemoryPipeline::first()
@@ -49,6 +64,9 @@ bool MemoryPipeline::eof() const
 
 int MemoryPipeline::column(const QString &field) const
 {
+    const auto named = m_byName.constFind(field);
+    if (named != m_byName.constEnd())
+        return *named;
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns.at(i).compare(field, Qt::CaseInsensitive) == 0)
             return i;

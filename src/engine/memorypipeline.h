@@ -2,6 +2,7 @@
 
 #include "engine/pipeline.h"
 
+#include <QHash>
 #include <QVariantList>
 #include <vector>
 
@@ -29,8 +30,13 @@ public:
 
 private:
     int column(const QString &field) const;
+    void indexColumns();
 
     QStringList m_columns;
+    /// Each column's name as written, to the column a search that ignores case finds
+    /// first: elements name their fields as the columns are named, and a layout asks for
+    /// them for every row.
+    QHash<QString, int> m_byName;
     std::vector<QVariantList> m_rows;
     int m_row = 0;
 };

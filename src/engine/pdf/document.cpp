@@ -8,6 +8,7 @@
 #include <QImage>
 #include <cmath>
 #include <lcms2.h>
+#include <string>
 
 namespace engine::pdf {
 
@@ -28,14 +29,14 @@ QByteArray srgbProfile()
     return data;
 }
 
-void appendColor(QByteArray &out, const QColor &color, const char *op)
+void appendColor(std::string &out, const QColor &color, const char *op)
 {
     appendNumber(out, color.redF());
-    out.append(' ');
+    out += ' ';
     appendNumber(out, color.greenF());
-    out.append(' ');
+    out += ' ';
     appendNumber(out, color.blueF());
-    out.append(op);
+    out += op;
 }
 
 } // namespace
@@ -53,7 +54,7 @@ public:
         m_out.append("2 J 0 j\n");
     }
 
-    QByteArray take() { return std::move(m_out); }
+    QByteArray take() const { return QByteArray(m_out.data(), qsizetype(m_out.size())); }
 
     void draw(const Primitive &item)
     {
@@ -79,7 +80,7 @@ private:
     void point(double xPt, double yPt)
     {
         appendNumber(m_out, xPt);
-        m_out.append(' ');
+        m_out += ' ';
         appendNumber(m_out, yPt);
     }
 
@@ -133,7 +134,7 @@ private:
             m_size = size;
             m_out.append("/F");
             appendInt(m_out, font.objectNumber());
-            m_out.append(' ');
+            m_out += ' ';
             appendNumber(m_out, size);
             m_out.append(" Tf\n");
         }
@@ -151,7 +152,7 @@ private:
             m_out.append("1 0 0 1 ");
             point(left, m_height - baseline);
             m_out.append(" Tm ");
-            m_out.append(run.glyphs);
+            m_out.append(run.glyphs.constData(), std::size_t(run.glyphs.size()));
             m_out.append(" TJ\n");
         }
         m_out.append("ET\n");
@@ -191,7 +192,7 @@ private:
             m_out.append("h ");
         } else {
             point(left, bottom);
-            m_out.append(' ');
+            m_out += ' ';
             point(right - left, top - bottom);
             m_out.append(" re ");
         }
@@ -201,9 +202,9 @@ private:
     void curve(double x1, double y1, double x2, double y2, double x3, double y3)
     {
         point(x1, y1);
-        m_out.append(' ');
+        m_out += ' ';
         point(x2, y2);
-        m_out.append(' ');
+        m_out += ' ';
         point(x3, y3);
         m_out.append(" c ");
     }
@@ -226,7 +227,7 @@ private:
         appendNumber(m_out, item.rect.width() * kPointsPerMm);
         m_out.append(" 0 0 ");
         appendNumber(m_out, item.rect.height() * kPointsPerMm);
-        m_out.append(' ');
+        m_out += ' ';
         point(x(item.rect.left()), y(item.rect.bottom()));
         m_out.append(" cm /Im");
         appendInt(m_out, object);
@@ -236,7 +237,7 @@ private:
     Document &m_document;
     double m_height;
     QPointF m_origin;
-    QByteArray m_out;
+    std::string m_out;
     QRgb m_fill = qRgb(0, 0, 0);
     QRgb m_stroke = qRgb(0, 0, 0);
     double m_width = 1;
