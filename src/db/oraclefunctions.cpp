@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace db::oracle {
 
@@ -48,10 +50,12 @@ QString formatNumber(double value, const QString &formatText)
         const QChar c = format.at(i);
         if (c == u'.' || c == u'D') {
             if (point >= 0)
-                throw DatabaseError(QStringLiteral("TO_CHAR: invalid number format '%1'").arg(formatText));
+                throw DatabaseError(
+                    QStringLiteral("TO_CHAR: invalid number format '%1'").arg(formatText));
             point = i;
         } else if (c != u'0' && c != u'9' && c != u',' && c != u'G') {
-            throw DatabaseError(QStringLiteral("TO_CHAR: number format element '%1' is not supported").arg(c));
+            throw DatabaseError(
+                QStringLiteral("TO_CHAR: number format element '%1' is not supported").arg(c));
         }
     }
     const QString intFormat = point >= 0 ? format.left(point) : format;
@@ -130,10 +134,11 @@ struct DateElement
 };
 
 const DateElement dateElements[] = {
-    {"HH24", 4}, {"HH12", 5}, {"YYYY", 2}, {"DD", 0}, {"MM", 1}, {"YY", 3}, {"HH", 5}, {"MI", 6}, {"SS", 7},
+    {"HH24", 4}, {"HH12", 5}, {"YYYY", 2}, {"DD", 0}, {"MM", 1},
+    {"YY", 3},   {"HH", 5},   {"MI", 6},   {"SS", 7},
 };
 
-template<typename OnElement, typename OnLiteral>
+template <typename OnElement, typename OnLiteral>
 void walkDateFormat(const QString &format, OnElement onElement, OnLiteral onLiteral)
 {
     const QString upper = format.toUpper();
@@ -160,7 +165,8 @@ void walkDateFormat(const QString &format, OnElement onElement, OnLiteral onLite
             continue;
         const QChar c = upper.at(i);
         if (c.isLetterOrNumber())
-            throw DatabaseError(QStringLiteral("Date format element at '%1' is not supported").arg(format.mid(i)));
+            throw DatabaseError(
+                QStringLiteral("Date format element at '%1' is not supported").arg(format.mid(i)));
         onLiteral(QString(format.at(i)));
         ++i;
     }
@@ -177,14 +183,31 @@ QString formatDate(const QDateTime &value, const QString &format)
         format,
         [&](int kind) {
             switch (kind) {
-            case 0: out += QString::number(d.day()).rightJustified(2, u'0'); break;
-            case 1: out += QString::number(d.month()).rightJustified(2, u'0'); break;
-            case 2: out += QString::number(d.year()).rightJustified(4, u'0'); break;
-            case 3: out += QString::number(d.year() % 100).rightJustified(2, u'0'); break;
-            case 4: out += QString::number(t.hour()).rightJustified(2, u'0'); break;
-            case 5: out += QString::number(t.hour() % 12 == 0 ? 12 : t.hour() % 12).rightJustified(2, u'0'); break;
-            case 6: out += QString::number(t.minute()).rightJustified(2, u'0'); break;
-            case 7: out += QString::number(t.second()).rightJustified(2, u'0'); break;
+            case 0:
+                out += QString::number(d.day()).rightJustified(2, u'0');
+                break;
+            case 1:
+                out += QString::number(d.month()).rightJustified(2, u'0');
+                break;
+            case 2:
+                out += QString::number(d.year()).rightJustified(4, u'0');
+                break;
+            case 3:
+                out += QString::number(d.year() % 100).rightJustified(2, u'0');
+                break;
+            case 4:
+                out += QString::number(t.hour()).rightJustified(2, u'0');
+                break;
+            case 5:
+                out += QString::number(t.hour() % 12 == 0 ? 12 : t.hour() % 12)
+                           .rightJustified(2, u'0');
+                break;
+            case 6:
+                out += QString::number(t.minute()).rightJustified(2, u'0');
+                break;
+            case 7:
+                out += QString::number(t.second()).rightJustified(2, u'0');
+                break;
             }
         },
         [&](const QString &literal) { out += literal; });
@@ -210,14 +233,28 @@ std::optional<QDateTime> parseDate(const QString &text, const QString &format)
         format,
         [&](int kind) {
             switch (kind) {
-            case 0: day = readNumber(2); break;
-            case 1: month = readNumber(2); break;
-            case 2: year = readNumber(4); break;
-            case 3: year = 2000 + readNumber(2); break;
+            case 0:
+                day = readNumber(2);
+                break;
+            case 1:
+                month = readNumber(2);
+                break;
+            case 2:
+                year = readNumber(4);
+                break;
+            case 3:
+                year = 2000 + readNumber(2);
+                break;
             case 4:
-            case 5: hour = readNumber(2); break;
-            case 6: minute = readNumber(2); break;
-            case 7: second = readNumber(2); break;
+            case 5:
+                hour = readNumber(2);
+                break;
+            case 6:
+                minute = readNumber(2);
+                break;
+            case 7:
+                second = readNumber(2);
+                break;
             }
         },
         [&](const QString &literal) {
@@ -297,11 +334,15 @@ namespace {
 QString argText(sqlite3_value *v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return numberText(qint64(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return numberText(sqlite3_value_double(v));
-    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER:
+        return numberText(qint64(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return numberText(sqlite3_value_double(v));
+    case SQLITE_NULL:
+        return {};
     default:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
     }
 }
 
@@ -326,13 +367,16 @@ bool argNumber(sqlite3_value *v, double &out)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: out = sqlite3_value_double(v); return true;
+    case SQLITE_FLOAT:
+        out = sqlite3_value_double(v);
+        return true;
     case SQLITE_TEXT: {
         bool ok = false;
         out = argText(v).trimmed().toDouble(&ok);
         return ok;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -366,12 +410,34 @@ void fnSubstr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultText(ctx, *result);
 }
 
+// Joined as the database holds text (UTF-8): a report concatenates in every row.
 void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    QString out;
-    for (int i = 0; i < argc; ++i)
-        out += argText(argv[i]);
-    resultText(ctx, out);
+    std::string out;
+    for (int i = 0; i < argc; ++i) {
+        sqlite3_value *v = argv[i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER: {
+            char digits[24];
+            const auto end =
+                std::to_chars(digits, digits + sizeof digits, sqlite3_int64(sqlite3_value_int64(v)))
+                    .ptr;
+            out.append(digits, end);
+            break;
+        }
+        case SQLITE_FLOAT:
+            out += argText(v).toStdString();
+            break;
+        default:
+            out.append(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                       std::size_t(sqlite3_value_bytes(v)));
+        }
+    }
+    if (out.empty())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
 }
 
 void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -424,10 +490,14 @@ void fnToNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     sqlite3_value *v = argv[0];
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return sqlite3_result_null(ctx);
-    case SQLITE_INTEGER: return sqlite3_result_int64(ctx, sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return sqlite3_result_double(ctx, sqlite3_value_double(v));
-    default: break;
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return sqlite3_result_double(ctx, sqlite3_value_double(v));
+    default:
+        break;
     }
     const QString text = argText(v).trimmed();
     bool ok = false;
