@@ -110,8 +110,11 @@ PagesPainted generatePages(Report &report, int from, int to, int copies,
 PagesPainted generatePagesAside(Report &report, int from, int to, int copies,
                                 const std::function<void(Page &&)> &take)
 {
-    // A few pages ahead keep both cores busy; more would only hold memory.
-    constexpr std::size_t kPagesAhead = 4;
+    // Pages come in bursts: none while a group's rows are read, then many at once. The
+    // writer keeps up only if the maker can run that far ahead: at 4 pages the maker
+    // waited 0.47 s for the writer in a 915-page report (and the writer as long for it),
+    // at 64 for 0.03 s. A page of R10 holds about 170 kB until it is written.
+    constexpr std::size_t kPagesAhead = 64;
     PageQueue queue(kPagesAhead);
     std::exception_ptr takingFailure;
     std::thread taking([&] {
