@@ -187,6 +187,58 @@ TEST(PicturePrimitive, ComesBackFromThePdfWhereItWasDrawn)
     EXPECT_EQ(runOut(QStringLiteral("pdfimages"), {"-list", file}).count(u'\n'), 2);
 }
 
+// An image in a picture goes through the document's image objects, where it was drawn.
+TEST(PicturePrimitive, DrawsItsImagesAsTheDocumentsImageObjects)
+{
+    // Its top row magenta, its bottom row cyan: drawn the right way up.
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(QColor(200, 0, 200));
+    for (int x = 0; x < 4; ++x)
+        image.setPixel(x, 1, qRgb(0, 200, 200));
+    auto picture = std::make_shared<QPicture>();
+    {
+        QPainter p(picture.get());
+        p.drawImage(QRectF(100, 100, 100, 50), image);
+    }
+    Page page;
+    Primitive item;
+    item.kind = Primitive::Kind::Picture;
+    item.rect = kTarget;
+    item.source = kSource;
+    item.picture = picture;
+    page.items.push_back(item);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("image.pdf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        pdf::Document document(&out, file, {});
+        document.addPage(page, QSizeF(210, 297) * kPointsPerMm, QPointF(0, 0));
+        document.finish();
+    }
+    const QStringList images = runOut(QStringLiteral("pdfimages"), {"-list", file})
+                                   .split(u'\n', Qt::SkipEmptyParts)
+                                   .mid(2);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_TRUE(images[0].contains(QRegularExpression(QStringLiteral(" image +4 +2 +rgb "))))
+        << images[0].toStdString();
+    constexpr double kDpi = 100;
+    const QString png = dir.filePath(QStringLiteral("page"));
+    runOut(QStringLiteral("pdftoppm"),
+           {"-r", QString::number(kDpi), "-png", "-singlefile", file, png});
+    const QImage sheet(png + ".png");
+    ASSERT_FALSE(sheet.isNull());
+    const auto at = [&](const QPointF &unit) {
+        const QPointF mm = pageMm(unit);
+        return sheet.pixel(int(mm.x() * kDpi / 25.4), int(mm.y() * kDpi / 25.4));
+    };
+    EXPECT_LT(distance(at({150, 110}), qRgb(200, 0, 200)), 30) << "its top row";
+    EXPECT_LT(distance(at({104, 104}), qRgb(200, 0, 200)), 30) << "its top left corner";
+    EXPECT_LT(distance(at({150, 140}), qRgb(0, 200, 200)), 30) << "its bottom row";
+    EXPECT_LT(distance(at({150, 90}), kWhite), 30) << "above it";
+    EXPECT_LT(distance(at({210, 125}), kWhite), 30) << "right of it";
+}
+
 // The screen paints the same picture at the same place, whatever the device's resolution
 // against the one the picture was recorded at.
 TEST(PicturePrimitive, IsPaintedOnScreenWhereItWasDrawn)
