@@ -68,7 +68,7 @@ std::shared_ptr<const QPicture> drawing()
     return picture;
 }
 
-Page pageWithDrawing()
+Page pageWith(std::shared_ptr<const QPicture> picture)
 {
     Page page;
     page.number = 1;
@@ -77,7 +77,7 @@ Page pageWithDrawing()
     item.kind = Primitive::Kind::Picture;
     item.rect = kTarget;
     item.source = kSource;
-    item.picture = drawing();
+    item.picture = std::move(picture);
     page.items.push_back(item);
     return page;
 }
@@ -96,14 +96,35 @@ int distance(QRgb a, QRgb b)
            std::abs(qBlue(a) - qBlue(b));
 }
 
+/// The pixel of a raster of the page at @p dpi under a point of the picture.
+QRgb pixelAt(const QImage &sheet, double dpi, const QPointF &unit)
+{
+    const QPointF mm = pageMm(unit);
+    return sheet.pixel(int(mm.x() * dpi / 25.4), int(mm.y() * dpi / 25.4));
+}
+
+constexpr double kRasterDpi = 100;
+
+/// Writes the page into @p file with our PDF writer and returns pdftoppm's raster of it.
+QImage writeAndRaster(const Page &page, const QString &file)
+{
+    {
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        pdf::Document document(&out, file, {});
+        document.addPage(page, QSizeF(210, 297) * kPointsPerMm, QPointF(0, 0));
+        document.finish();
+    }
+    runOut(QStringLiteral("pdftoppm"),
+           {"-r", QString::number(kRasterDpi), "-png", "-singlefile", file, file});
+    return QImage(file + ".png");
+}
+
 // The colours at points of the drawing, and the dashes along its line, on a raster of the
 // page at @p dpi.
 void expectDrawnAt(const QImage &sheet, double dpi)
 {
-    const auto pixel = [&](const QPointF &unit) {
-        const QPointF mm = pageMm(unit);
-        return sheet.pixel(int(mm.x() * dpi / 25.4), int(mm.y() * dpi / 25.4));
-    };
+    const auto pixel = [&](const QPointF &unit) { return pixelAt(sheet, dpi, unit); };
     const struct
     {
         const char *what;
@@ -141,22 +162,11 @@ TEST(PicturePrimitive, ComesBackFromThePdfWhereItWasDrawn)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("picture.pdf"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        pdf::Document document(&out, file, {});
-        document.addPage(pageWithDrawing(), QSizeF(210, 297) * kPointsPerMm, QPointF(0, 0));
-        document.finish();
-    }
-    constexpr double kDpi = 100;
-    const QString png = dir.filePath(QStringLiteral("page"));
-    runOut(QStringLiteral("pdftoppm"),
-           {"-r", QString::number(kDpi), "-png", "-singlefile", file, png});
-    const QImage sheet(png + ".png");
+    const QImage sheet = writeAndRaster(pageWith(drawing()), file);
     ASSERT_FALSE(sheet.isNull());
     {
         SCOPED_TRACE("pdftoppm");
-        expectDrawnAt(sheet, kDpi);
+        expectDrawnAt(sheet, kRasterDpi);
     }
 
     // The text: a word of our font where the painter put its baseline.
@@ -200,38 +210,17 @@ TEST(PicturePrimitive, DrawsItsImagesAsTheDocumentsImageObjects)
         QPainter p(picture.get());
         p.drawImage(QRectF(100, 100, 100, 50), image);
     }
-    Page page;
-    Primitive item;
-    item.kind = Primitive::Kind::Picture;
-    item.rect = kTarget;
-    item.source = kSource;
-    item.picture = picture;
-    page.items.push_back(item);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("image.pdf"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        pdf::Document document(&out, file, {});
-        document.addPage(page, QSizeF(210, 297) * kPointsPerMm, QPointF(0, 0));
-        document.finish();
-    }
+    const QImage sheet = writeAndRaster(pageWith(picture), file);
+    ASSERT_FALSE(sheet.isNull());
     const QStringList images = runOut(QStringLiteral("pdfimages"), {"-list", file})
                                    .split(u'\n', Qt::SkipEmptyParts)
                                    .mid(2);
     ASSERT_EQ(images.size(), 1);
     EXPECT_TRUE(images[0].contains(QRegularExpression(QStringLiteral(" image +4 +2 +rgb "))))
         << images[0].toStdString();
-    constexpr double kDpi = 100;
-    const QString png = dir.filePath(QStringLiteral("page"));
-    runOut(QStringLiteral("pdftoppm"),
-           {"-r", QString::number(kDpi), "-png", "-singlefile", file, png});
-    const QImage sheet(png + ".png");
-    ASSERT_FALSE(sheet.isNull());
-    const auto at = [&](const QPointF &unit) {
-        const QPointF mm = pageMm(unit);
-        return sheet.pixel(int(mm.x() * kDpi / 25.4), int(mm.y() * kDpi / 25.4));
-    };
+    const auto at = [&](const QPointF &unit) { return pixelAt(sheet, kRasterDpi, unit); };
     EXPECT_LT(distance(at({150, 110}), qRgb(200, 0, 200)), 30) << "its top row";
     EXPECT_LT(distance(at({104, 104}), qRgb(200, 0, 200)), 30) << "its top left corner";
     EXPECT_LT(distance(at({150, 140}), qRgb(0, 200, 200)), 30) << "its bottom row";
@@ -250,7 +239,7 @@ TEST(PicturePrimitive, IsPaintedOnScreenWhereItWasDrawn)
         sheet.setDotsPerMeterY(qRound(dpi / 0.0254));
         sheet.fill(Qt::white);
         QPainter painter(&sheet);
-        paintPage(painter, pageWithDrawing(), dpi / 25.4);
+        paintPage(painter, pageWith(drawing()), dpi / 25.4);
         painter.end();
         expectDrawnAt(sheet, dpi);
     }
