@@ -7,7 +7,10 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <memory>
 #include <vector>
+
+class QPicture;
 
 namespace engine {
 
@@ -15,7 +18,7 @@ namespace engine {
 /// sheet's top-left corner.
 struct Primitive
 {
-    enum class Kind { Text, Rect, Line, Image };
+    enum class Kind { Text, Rect, Line, Image, Picture };
     Kind kind = Kind::Text;
     QString element; ///< name of the element that printed it
     QRectF rect;     ///< text box, rectangle, image target
@@ -31,6 +34,10 @@ struct Primitive
     double penWidth = 0; ///< mm; 0: no frame
     double radius = 0;   ///< mm, rounded rectangles
     QImage image;
+    /// Picture: vector drawing recorded with QPainter; its area @ref source (in the
+    /// picture's own units) is drawn scaled onto rect. Shared: pages are copied whole.
+    std::shared_ptr<const QPicture> picture;
+    QRectF source;
 
     Primitive() = default;
     Primitive(const Primitive &) = default;

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QPicture>
 #include <algorithm>
 #include <exception>
 #include <thread>
@@ -51,6 +52,26 @@ void drawReferenceText(QPainter &painter, const Primitive &item, double u)
     painter.restore();
 }
 
+// The picture's source area scaled onto the primitive's rectangle. QPicture::play scales
+// by the device's resolution over the one it was recorded at; the rectangle is already in
+// device units, so that scale is taken back.
+void drawPicture(QPainter &painter, const Primitive &item, double u)
+{
+    if (!item.picture || item.source.isEmpty())
+        return;
+    const QPicture &picture = *item.picture;
+    const QPaintDevice *device = painter.device();
+    painter.save();
+    painter.translate(item.rect.left() * u, item.rect.top() * u);
+    painter.scale(item.rect.width() * u / item.source.width(),
+                  item.rect.height() * u / item.source.height());
+    painter.translate(-item.source.topLeft());
+    painter.scale(double(picture.logicalDpiX()) / device->logicalDpiX(),
+                  double(picture.logicalDpiY()) / device->logicalDpiY());
+    painter.drawPicture(0, 0, picture);
+    painter.restore();
+}
+
 } // namespace
 
 void paintPage(QPainter &painter, const Page &page, double u)
@@ -81,6 +102,9 @@ void paintPage(QPainter &painter, const Page &page, double u)
         case Primitive::Kind::Image:
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(scaled(item.rect, u), item.image);
+            break;
+        case Primitive::Kind::Picture:
+            drawPicture(painter, item, u);
             break;
         }
     }
@@ -114,7 +138,6 @@ PagesPainted generatePagesAside(Report &report, int from, int to, int copies,
     // writer keeps up only if the maker can run that far ahead: at 4 pages the maker
     // waited 0.47 s for the writer in a 915-page report (and the writer as long for it),
     // at 64 for 0.03 s. A page of R10 holds about 170 kB until it is written.
-    constexpr std::size_t kPagesAhead = 64;
     PageQueue queue(kPagesAhead);
     std::exception_ptr takingFailure;
     std::thread taking([&] {

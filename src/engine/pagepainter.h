@@ -29,10 +29,13 @@ struct PagesPainted
 PagesPainted generatePages(Report &report, int from, int to, int copies,
                            const std::function<bool(Page &&)> &take);
 
+/// Pages made but not yet taken that generatePagesAside holds at most.
+inline constexpr int kPagesAhead = 64;
+
 /// As generatePages, with `take` on a thread of its own while this thread makes the next
-/// pages: making pages (data, layout) and writing them run on two cores, at most a few
-/// pages waiting between the two. An error on either side stops both, and the first one
-/// goes on from here.
+/// pages: making pages (data, layout) and writing them run on two cores, at most
+/// kPagesAhead pages waiting between the two. An error on either side stops both, and the
+/// first one goes on from here.
 PagesPainted generatePagesAside(Report &report, int from, int to, int copies,
                                 const std::function<void(Page &&)> &take);
 

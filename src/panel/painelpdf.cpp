@@ -1,13 +1,19 @@
 #include "panel/painelpdf.h"
 
+#include "engine/bandlayout.h"
 #include "engine/fontcheck.h"
 #include "engine/outputfile.h"
+#include "engine/page.h"
+#include "engine/paginator.h"
+#include "engine/pdf/document.h"
+#include "engine/textmeasure.h"
 #include "panel/painel.h"
 #include "panel/painelgraficos.h"
 #include "panel/paineltabelas.h"
 
+#include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
+#include <QPicture>
 #include <QtCharts/QChart>
 #include <memory>
 
@@ -15,23 +21,19 @@ namespace panel {
 
 namespace {
 
-constexpr int kDpi = 300;
+using engine::Primitive;
+
+// The sheet in millimetres, A4 landscape.
 constexpr double kLargura = 297;
 constexpr double kAltura = 210;
 constexpr double kMargem = 10;
 constexpr double kCabecalho = 22;
 constexpr double kRodape = 14;
 constexpr double kLinhaTabela = 5;
-
-double mm(double v)
-{
-    return v * kDpi / 25.4;
-}
-
-QRectF mmRect(double x, double y, double w, double h)
-{
-    return QRectF(mm(x), mm(y), mm(w), mm(h));
-}
+constexpr double kEntreTabelas = 4;
+constexpr double kUtil = kLargura - 2 * kMargem;
+constexpr double kTopo = kMargem + kCabecalho;
+constexpr double kBase = kAltura - kMargem - kRodape;
 
 QFont fonte(double pontos, bool negrito = false)
 {
@@ -41,50 +43,65 @@ QFont fonte(double pontos, bool negrito = false)
     return f;
 }
 
-// A piece of a table on one page: its rows [primeira, primeira + quantas).
-struct Trecho
+Primitive texto(const QRectF &caixa, const QString &conteudo, const QFont &f, int alinhamento)
 {
-    const Tabela *tabela;
-    int primeira;
-    int quantas;
-    double y;
-};
+    Primitive p;
+    p.kind = Primitive::Kind::Text;
+    p.rect = caixa;
+    p.text = conteudo;
+    p.font = f;
+    p.flags = alinhamento;
+    p.color = Qt::black;
+    return p;
+}
 
-enum class Graficos { Nenhum, Leituras, Controle };
-
-struct Pagina
+Primitive fio(const QPointF &de, const QPointF &ate)
 {
-    Graficos graficos = Graficos::Nenhum;
-    std::vector<Trecho> trechos;
-};
+    Primitive p;
+    p.kind = Primitive::Kind::Line;
+    p.line = QLineF(de, ate);
+    p.color = Qt::black;
+    p.penWidth = 0.2;
+    return p;
+}
 
-// Tables flow one after another; a table that does not fit goes on with its header
-// repeated on the next page.
-std::vector<Pagina> paginar(const std::vector<Tabela> &tabelas)
+Primitive fundo(const QRectF &caixa, const QColor &cor)
 {
-    // The readings' charts, then the control charts, each on a page of its own.
-    std::vector<Pagina> paginas(2);
-    paginas[0].graficos = Graficos::Leituras;
-    paginas[1].graficos = Graficos::Controle;
-    const double topo = kMargem + kCabecalho;
-    const double base = kAltura - kMargem - kRodape;
-    double y = base; // the first table starts on a page of its own
-    for (const Tabela &t : tabelas) {
-        int feita = 0;
-        do {
-            // Title and column header, then at least one row.
-            if (y + 3 * kLinhaTabela > base) {
-                paginas.emplace_back();
-                y = topo;
-            }
-            const int cabem = int((base - y - 2 * kLinhaTabela) / kLinhaTabela);
-            const int quantas = std::min<int>(cabem, int(t.linhas.size()) - feita);
-            paginas.back().trechos.push_back({&t, feita, quantas, y});
-            feita += quantas;
-            y += (quantas + 2) * kLinhaTabela + 4;
-        } while (feita < t.linhas.size());
+    Primitive p;
+    p.kind = Primitive::Kind::Rect;
+    p.rect = caixa;
+    p.fill = cor;
+    return p;
+}
+
+// A chart recorded as vector drawing, laid out at `tamanhoLogico` and scaled onto `alvo`.
+Primitive grafico(QChart *chart, const QRectF &alvo, const QSizeF &tamanhoLogico)
+{
+    const QRectF origem(QPointF(0, 0), tamanhoLogico);
+    auto desenho = std::make_shared<QPicture>();
+    {
+        QPainter p(desenho.get());
+        pintarGrafico(p, chart, origem, tamanhoLogico);
     }
-    return paginas;
+    Primitive p;
+    p.kind = Primitive::Kind::Picture;
+    p.rect = alvo;
+    p.source = origem;
+    p.picture = std::move(desenho);
+    return p;
+}
+
+// The text cut with "…" to fit `largura` mm.
+QString elidir(const QString &conteudo, const QFont &f, double largura)
+{
+    engine::TextMeasure &medida = engine::TextMeasure::instance();
+    if (medida.textWidth(conteudo, f) <= largura)
+        return conteudo;
+    const QString reticencias = QStringLiteral("…");
+    QString cortado = conteudo;
+    while (!cortado.isEmpty() && medida.textWidth(cortado + reticencias, f) > largura)
+        cortado.chop(1);
+    return cortado.isEmpty() ? QString() : cortado + reticencias;
 }
 
 // Column widths in mm: text columns share what the numeric ones leave.
@@ -109,105 +126,218 @@ std::vector<double> larguras(const Tabela &t, double total)
     return w;
 }
 
-void pintarTrecho(QPainter &p, const Trecho &t)
+// One row of a table at `y`: the column header on its tinted band, or a row of values.
+std::vector<Primitive> linhaDaTabela(const Tabela &t, const QStringList &celulas, bool cabecalho,
+                                     double y)
 {
-    const double largura = kLargura - 2 * kMargem;
-    const std::vector<double> w = larguras(*t.tabela, largura);
-    double y = t.y;
-    p.setFont(fonte(10, true));
-    p.drawText(mmRect(kMargem, y, largura, kLinhaTabela), Qt::AlignLeft | Qt::AlignVCenter,
-               t.tabela->titulo + (t.primeira > 0 ? QStringLiteral(" (continuação)") : QString()));
-    y += kLinhaTabela;
-    const auto linha = [&](const QStringList &celulas, bool cabecalho) {
-        double x = kMargem;
-        if (cabecalho)
-            p.fillRect(mmRect(kMargem, y, largura, kLinhaTabela), QColor(0xe8, 0xec, 0xf2));
-        for (int c = 0; c < celulas.size(); ++c) {
-            const QRectF r = mmRect(x + 1, y, w[c] - 2, kLinhaTabela);
-            const Qt::Alignment a =
-                (t.tabela->numericas[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-            p.drawText(r, a,
-                       p.fontMetrics().elidedText(celulas[c], Qt::ElideRight, int(r.width())));
-            x += w[c];
-        }
+    const std::vector<double> w = larguras(t, kUtil);
+    const QFont f = fonte(8, cabecalho);
+    std::vector<Primitive> itens;
+    if (cabecalho)
+        itens.push_back(fundo(QRectF(kMargem, y, kUtil, kLinhaTabela), QColor(0xe8, 0xec, 0xf2)));
+    double x = kMargem;
+    for (int c = 0; c < celulas.size(); ++c) {
+        const QRectF caixa(x + 1, y, w[c] - 2, kLinhaTabela);
+        const QString conteudo = elidir(celulas[c], f, caixa.width());
+        if (!conteudo.isEmpty())
+            itens.push_back(
+                texto(caixa, conteudo, f,
+                      (t.numericas[c] ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        x += w[c];
+    }
+    return itens;
+}
+
+Primitive tituloDaTabela(const Tabela &t, bool continuacao, double y)
+{
+    return texto(QRectF(kMargem, y, kUtil, kLinhaTabela),
+                 t.titulo + (continuacao ? QStringLiteral(" (continuação)") : QString()),
+                 fonte(10, true), Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// A table as one strip: its title and column header kept with the first row, then a
+// block a row.
+engine::Block faixaDaTabela(const Tabela &t)
+{
+    engine::Block bloco;
+    engine::Fragment titulo(0, kLinhaTabela);
+    titulo.keepWithNext = true;
+    titulo.items.push_back(tituloDaTabela(t, false, 0));
+    bloco.fragments.push_back(std::move(titulo));
+    engine::Fragment cabecalho(kLinhaTabela, kLinhaTabela);
+    cabecalho.keepWithNext = true;
+    cabecalho.items = linhaDaTabela(t, t.colunas, true, kLinhaTabela);
+    bloco.fragments.push_back(std::move(cabecalho));
+    double y = 2 * kLinhaTabela;
+    for (const QStringList &linha : t.linhas) {
+        engine::Fragment f(y, kLinhaTabela);
+        f.items = linhaDaTabela(t, linha, false, y);
+        bloco.fragments.push_back(std::move(f));
         y += kLinhaTabela;
-    };
-    p.setFont(fonte(8, true));
-    linha(t.tabela->colunas, true);
-    p.setFont(fonte(8));
-    for (int i = t.primeira; i < t.primeira + t.quantas; ++i)
-        linha(t.tabela->linhas[i], false);
+    }
+    bloco.height = y + kEntreTabelas;
+    return bloco;
 }
 
-void pintarMoldura(QPainter &p, const Painel &painel, int numero, int total)
+/// The panel's pages as the paginator fills them: a table that goes on to another page
+/// starts it with its title, "(continuação)", and its column header.
+class PaginasDoPainel final : public engine::PageSink
 {
-    const double largura = kLargura - 2 * kMargem;
-    p.setFont(fonte(14, true));
-    p.drawText(mmRect(kMargem, kMargem, largura, 7), Qt::AlignLeft | Qt::AlignVCenter,
-               tituloPainel());
-    p.setFont(fonte(8));
-    p.drawText(mmRect(kMargem, kMargem, largura, 7), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("Usuário: %1    Emissão: %2")
-                   .arg(painel.usuario, painel.emissao.toString(QStringLiteral("dd/MM/yyyy"))));
-    p.setFont(fonte(9));
-    p.drawText(
-        mmRect(kMargem, kMargem + 7, largura, 5), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("Período: %1    Linhas: %2").arg(textoPeriodo(painel), textoLinhas(painel)));
-    p.drawText(mmRect(kMargem, kMargem + 12, largura, 5), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Filtros: ") + textoFiltros(painel));
-    QPen fio(Qt::black);
-    fio.setWidthF(mm(0.2));
-    p.setPen(fio);
-    p.drawLine(QPointF(mm(kMargem), mm(kMargem + 18)),
-               QPointF(mm(kLargura - kMargem), mm(kMargem + 18)));
-    const double rodape = kAltura - kMargem - kRodape + 2;
-    p.drawLine(QPointF(mm(kMargem), mm(rodape)), QPointF(mm(kLargura - kMargem), mm(rodape)));
-    p.setFont(fonte(7));
-    p.drawText(mmRect(kMargem, rodape + 1, largura - 30, kRodape - 3),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, textoDefinicao(painel));
-    p.setFont(fonte(8));
-    p.drawText(mmRect(kLargura - kMargem - 30, rodape + 1, 30, 5), Qt::AlignRight | Qt::AlignTop,
-               QStringLiteral("Página %1 de %2").arg(numero).arg(total));
+public:
+    std::vector<engine::Page> paginas;
+
+    /// A page of its own, not paginated: the charts.
+    void acrescentar(std::vector<Primitive> itens)
+    {
+        novaPagina();
+        paginas.back().items = std::move(itens);
+    }
+
+    void colocar(engine::Paginator &paginador, const Tabela &t)
+    {
+        m_tabela = &t;
+        m_bloco = faixaDaTabela(t);
+        m_proximo = 0;
+        paginador.place(m_bloco.takeStrip(), *this);
+        m_tabela = nullptr;
+    }
+
+    void put(std::size_t index, double base) override
+    {
+        for (Primitive &item : m_bloco.fragments[index].items) {
+            item.rect.translate(0, base);
+            item.line.translate(0, base);
+            paginas.back().items.push_back(std::move(item));
+        }
+        m_proximo = index + 1;
+    }
+
+    engine::PageBody newPage() override
+    {
+        novaPagina();
+        engine::PageBody corpo{kTopo, kBase};
+        // Rows go on: the title and the column header again above them.
+        if (m_tabela && m_proximo >= 2) {
+            std::vector<Primitive> &itens = paginas.back().items;
+            itens.push_back(tituloDaTabela(*m_tabela, true, kTopo));
+            for (Primitive &item :
+                 linhaDaTabela(*m_tabela, m_tabela->colunas, true, kTopo + kLinhaTabela))
+                itens.push_back(std::move(item));
+            corpo.top += 2 * kLinhaTabela;
+        }
+        return corpo;
+    }
+
+private:
+    void novaPagina()
+    {
+        engine::Page pagina;
+        pagina.number = int(paginas.size()) + 1;
+        pagina.size = QSizeF(kLargura, kAltura);
+        paginas.push_back(std::move(pagina));
+    }
+
+    const Tabela *m_tabela = nullptr;
+    engine::Block m_bloco;
+    std::size_t m_proximo = 0;
+};
+
+// Above and below every page: title, user, emission, period, lines, filters, the
+// definition and the page number.
+std::vector<Primitive> moldura(const Painel &painel, int numero, int total)
+{
+    std::vector<Primitive> itens;
+    const QRectF topo(kMargem, kMargem, kUtil, 7);
+    itens.push_back(texto(topo, tituloPainel(), fonte(14, true), Qt::AlignLeft | Qt::AlignVCenter));
+    itens.push_back(
+        texto(topo,
+              QStringLiteral("Usuário: %1    Emissão: %2")
+                  .arg(painel.usuario, painel.emissao.toString(QStringLiteral("dd/MM/yyyy"))),
+              fonte(8), Qt::AlignRight | Qt::AlignVCenter));
+    itens.push_back(texto(
+        QRectF(kMargem, kMargem + 7, kUtil, 5),
+        QStringLiteral("Período: %1    Linhas: %2").arg(textoPeriodo(painel), textoLinhas(painel)),
+        fonte(9), Qt::AlignLeft | Qt::AlignVCenter));
+    itens.push_back(texto(QRectF(kMargem, kMargem + 12, kUtil, 5),
+                          QStringLiteral("Filtros: ") + textoFiltros(painel), fonte(9),
+                          Qt::AlignLeft | Qt::AlignVCenter));
+    itens.push_back(fio(QPointF(kMargem, kMargem + 18), QPointF(kLargura - kMargem, kMargem + 18)));
+    const double rodape = kBase + 2;
+    itens.push_back(fio(QPointF(kMargem, rodape), QPointF(kLargura - kMargem, rodape)));
+    const QFont pequena = fonte(7);
+    const double larguraDefinicao = kUtil - 30;
+    itens.push_back(texto(QRectF(kMargem, rodape + 1, larguraDefinicao, kRodape - 3),
+                          engine::TextMeasure::instance()
+                              .breakLines(textoDefinicao(painel), pequena, larguraDefinicao)
+                              .join(u'\n'),
+                          pequena, Qt::AlignLeft | Qt::AlignTop));
+    itens.push_back(texto(QRectF(kLargura - kMargem - 30, rodape + 1, 30, 5),
+                          QStringLiteral("Página %1 de %2").arg(numero).arg(total), fonte(8),
+                          Qt::AlignRight | Qt::AlignTop));
+    return itens;
 }
 
-void pintarGraficos(QPainter &p, const Painel &painel)
+std::vector<Primitive> paginaDeGraficos(const Painel &painel)
 {
-    const double largura = kLargura - 2 * kMargem;
-    const double topo = kMargem + kCabecalho;
-    p.setFont(fonte(9, true));
-    p.drawText(mmRect(kMargem, topo - 2, largura, 5), Qt::AlignLeft | Qt::AlignVCenter,
-               textoResumo(painel));
-    const double alturaUtil = kAltura - kMargem - kRodape - topo - 4;
+    std::vector<Primitive> itens;
+    itens.push_back(texto(QRectF(kMargem, kTopo - 2, kUtil, 5), textoResumo(painel), fonte(9, true),
+                          Qt::AlignLeft | Qt::AlignVCenter));
+    const double alturaUtil = kBase - kTopo - 4;
     const double alto = alturaUtil * 0.45;
     const std::unique_ptr<QChart> dias(graficoDias(painel));
-    pintarGrafico(p, dias.get(), mmRect(kMargem, topo + 4, largura, alto), QSizeF(1100, 300));
-    const double y = topo + 5 + alto;
+    itens.push_back(
+        grafico(dias.get(), QRectF(kMargem, kTopo + 4, kUtil, alto), QSizeF(1100, 300)));
+    const double y = kTopo + 5 + alto;
     const double baixo = alturaUtil - alto - 1;
     const std::unique_ptr<QChart> histograma(graficoHistograma(painel));
-    pintarGrafico(p, histograma.get(), mmRect(kMargem, y, largura / 2 - 2, baixo),
-                  QSizeF(560, 360));
+    itens.push_back(
+        grafico(histograma.get(), QRectF(kMargem, y, kUtil / 2 - 2, baixo), QSizeF(560, 360)));
     const std::unique_ptr<QChart> produtores(graficoProdutores(painel));
     // Drawn smaller and scaled up, so that fifteen names fit beside their bars: the axis
     // leaves out a label that would overlap the next one.
-    pintarGrafico(p, produtores.get(), mmRect(kMargem + largura / 2 + 2, y, largura / 2 - 2, baixo),
-                  QSizeF(760, 490));
+    itens.push_back(grafico(produtores.get(),
+                            QRectF(kMargem + kUtil / 2 + 2, y, kUtil / 2 - 2, baixo),
+                            QSizeF(760, 490)));
+    return itens;
 }
 
-void pintarGraficosDeControle(QPainter &p, const Painel &painel)
+std::vector<Primitive> paginaDeControle(const Painel &painel)
 {
-    const double largura = kLargura - 2 * kMargem;
-    const double topo = kMargem + kCabecalho;
-    p.setFont(fonte(9, true));
-    p.drawText(mmRect(kMargem, topo - 2, largura, 5), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Limites de controle"));
-    const double alturaUtil = kAltura - kMargem - kRodape - topo - 4;
+    std::vector<Primitive> itens;
+    itens.push_back(texto(QRectF(kMargem, kTopo - 2, kUtil, 5),
+                          QStringLiteral("Limites de controle"), fonte(9, true),
+                          Qt::AlignLeft | Qt::AlignVCenter));
+    const double alturaUtil = kBase - kTopo - 4;
     const double alto = alturaUtil * 0.42;
     const std::unique_ptr<QChart> dias(graficoControleDias(painel));
-    pintarGrafico(p, dias.get(), mmRect(kMargem, topo + 4, largura, alto), QSizeF(1100, 300));
-    const double y = topo + 5 + alto;
+    itens.push_back(
+        grafico(dias.get(), QRectF(kMargem, kTopo + 4, kUtil, alto), QSizeF(1100, 300)));
+    const double y = kTopo + 5 + alto;
     const std::unique_ptr<QChart> funil(graficoFunil(painel));
-    pintarGrafico(p, funil.get(), mmRect(kMargem, y, largura, alturaUtil - alto - 1),
-                  QSizeF(1100, 420));
+    itens.push_back(
+        grafico(funil.get(), QRectF(kMargem, y, kUtil, alturaUtil - alto - 1), QSizeF(1100, 420)));
+    return itens;
+}
+
+// The charts' two pages, then the tables from a page of their own on, flowing one after
+// another; each page framed once the number of pages is known.
+std::vector<engine::Page> paginasDoPainel(const Painel &painel, const std::vector<Tabela> &tabelas)
+{
+    PaginasDoPainel paginas;
+    paginas.acrescentar(paginaDeGraficos(painel));
+    paginas.acrescentar(paginaDeControle(painel));
+    engine::Paginator paginador;
+    paginador.startPage(paginas.newPage());
+    for (const Tabela &t : tabelas)
+        paginas.colocar(paginador, t);
+    const int total = int(paginas.paginas.size());
+    for (engine::Page &pagina : paginas.paginas) {
+        std::vector<Primitive> itens = moldura(painel, pagina.number, total);
+        itens.insert(itens.end(), std::make_move_iterator(pagina.items.begin()),
+                     std::make_move_iterator(pagina.items.end()));
+        pagina.items = std::move(itens);
+    }
+    return std::move(paginas.paginas);
 }
 
 } // namespace
@@ -216,31 +346,19 @@ int escreverPainelPdf(const Painel &painel, const QString &fileName)
 {
     const std::vector<Tabela> tabelas{tabelaDias(painel), tabelaProdutores(painel),
                                       tabelaCamaras(painel)};
-    const std::vector<Pagina> paginas = paginar(tabelas);
-
     engine::requireEmbeddableFonts({fonte(8).family()}, fileName);
+    const std::vector<engine::Page> paginas = paginasDoPainel(painel, tabelas);
+
     engine::OutputFile saida(fileName);
-    {
-        QPdfWriter writer(saida.device());
-        writer.setResolution(kDpi);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-        writer.setTitle(tituloPainel() + QStringLiteral(" – ") + textoPeriodo(painel));
-        writer.setCreator(QStringLiteral("r10report"));
-        QPainter p(&writer);
-        for (std::size_t i = 0; i < paginas.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            pintarMoldura(p, painel, int(i) + 1, int(paginas.size()));
-            if (paginas[i].graficos == Graficos::Leituras)
-                pintarGraficos(p, painel);
-            else if (paginas[i].graficos == Graficos::Controle)
-                pintarGraficosDeControle(p, painel);
-            for (const Trecho &t : paginas[i].trechos)
-                pintarTrecho(p, t);
-        }
-        p.end();
-    }
+    engine::pdf::DocumentInfo info;
+    info.title = tituloPainel() + QStringLiteral(" – ") + textoPeriodo(painel);
+    info.creator = QStringLiteral("r10report");
+    engine::pdf::Document documento(saida.device(), fileName, info);
+    const QPageLayout folha(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF());
+    const QSizeF pontos = folha.fullRect(QPageLayout::Point).size();
+    for (const engine::Page &pagina : paginas)
+        documento.addPage(pagina, pontos, QPointF(0, 0));
+    documento.finish();
     saida.commit();
     return int(paginas.size());
 }

@@ -5,6 +5,7 @@
 #include "testreports.h"
 
 #include "engine/errors.h"
+#include "engine/pagepainter.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,8 +78,8 @@ TEST(PdfWriterFonts, AreNamedSubsetsWithAUnicodeMap)
 }
 
 // A disk that fills up stops the report within a few pages of the 292 (those the output's
-// 64 KiB buffer holds), not after painting them all, and leaves no file: a device that is always
-// full, and a file that may not grow past a limit.
+// 64 KiB buffer holds, and those made ahead of the writer), not after painting them all, and leaves
+// no file: a device that is always full, and a file that may not grow past a limit.
 TEST(PdfWriterFullDisk, StopsWithinAFewPages)
 {
     QTemporaryDir dir;
@@ -112,7 +113,9 @@ TEST(PdfWriterFullDisk, StopsWithinAFewPages)
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
         EXPECT_FALSE(message.isEmpty()) << "written without error";
-        EXPECT_LE(pages, 20) << message.toStdString();
+        // The writer stops at the first page that does not fit; the maker at the next page
+        // it hands over, which may be as far ahead as it is allowed to run.
+        EXPECT_LE(pages, kPagesAhead + 20) << message.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "no file is left";
 }

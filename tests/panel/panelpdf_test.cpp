@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -38,6 +39,31 @@ PanelRun runPanel(PanelPlant &plant, const QString &pdf, const QStringList &opti
     EXPECT_TRUE(images.waitForFinished(60000));
     run.pdfImages = QString::fromUtf8(images.readAllStandardOutput());
     return run;
+}
+
+QString runOut(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+/// The lines of a page's text that are not blank.
+QStringList linesOf(const QString &page)
+{
+    QStringList lines;
+    for (const QString &line : page.split(u'\n')) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    return lines;
+}
+
+/// "12.345" as the tables print a count.
+long long count(const QString &text)
+{
+    return QString(text).remove(u'.').toLongLong();
 }
 
 class PanelPdf : public HandMadePlantSuite
@@ -153,6 +179,85 @@ TEST_F(PanelPdf, TheThresholdsComeFromTheSettings)
                              "06/05/2024 6 5 5,87 5,80 40,0% 20,0%",
                              "Produtores: pH ≥ 5,85 (com ao menos 2 leituras com pH)"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(text))) << text << "\n" << all.toStdString();
+}
+
+// Written by the engine's own writer: its Producer, every font an embedded subset mapped
+// back to Unicode, and the charts of the first page as paths, not a picture of them.
+TEST_F(PanelPdf, IsWrittenByTheEnginesWriterWithChartsAsVectors)
+{
+    const QString pdf = s_plant->dir.filePath("escritor.pdf");
+    const PanelRun run = runPanel(*s_plant, pdf, {"--from", "06/05/2024", "--to", "07/05/2024"});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(runOut("pdfinfo", {pdf}).contains(QRegularExpression("Producer: +r10report\n")));
+
+    const QStringList fonts = runOut("pdffonts", {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    EXPECT_GE(fonts.size(), 2);
+    static const QRegularExpression subset(QStringLiteral("^[A-Z]{6}\\+\\S+ "));
+    for (const QString &line : fonts) {
+        const QStringList c = line.split(u' ', Qt::SkipEmptyParts);
+        EXPECT_TRUE(subset.match(line).hasMatch()) << line.toStdString();
+        EXPECT_EQ(c.mid(c.size() - 5, 3), QStringList({"yes", "yes", "yes"})) << line.toStdString();
+    }
+
+    // The first page's content: many path segments, no image drawn.
+    const QString pages = runOut("qpdf", {"--show-pages", pdf});
+    const QRegularExpressionMatch content =
+        QRegularExpression(QStringLiteral("page 1: .*\\n *content:\\n *(\\d+) 0 R")).match(pages);
+    ASSERT_TRUE(content.hasMatch()) << pages.toStdString();
+    const QString stream =
+        runOut("qpdf", {"--show-object=" + content.captured(1), "--filtered-stream-data", pdf});
+    EXPECT_GT(stream.count(QRegularExpression(QStringLiteral(" [lc]\\n"))), 500);
+    EXPECT_GT(stream.count(QStringLiteral(" TJ ")), 50) << "the charts' labels as text";
+    EXPECT_FALSE(stream.contains(QStringLiteral(" Do "))) << "no picture on the page";
+}
+
+// A table longer than a page goes on with its title "(continuação)" and its column header
+// on every page; no row is lost between pages and no title is left without its rows.
+TEST(PanelPdfLongTables, GoOnWithTheirTitleAndHeaderOnEveryPage)
+{
+    const auto plant = PanelPlant::demo(4, 1, 45);
+    const QString pdf = plant->dir.filePath("longo.pdf");
+    const PanelRun run = runPanel(*plant, pdf, {"--from", "06/05/2024", "--to", "30/06/2024"});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QString header = QStringLiteral("Data Lidas Com pH Média Mediana pH ≥ 5,8 pH ≥ 6,0");
+    static const QRegularExpression dayRow(QStringLiteral("^(\\d\\d/\\d\\d/\\d{4}) ([\\d.]+) "));
+    std::set<QString> days;
+    long long read = 0;
+    int continued = 0;
+    for (int i = 2; i < run.pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const QStringList lines = linesOf(run.pages[i]);
+        int headerAt = -1;
+        for (int k = 0; k < lines.size(); ++k) {
+            const QString &line = lines[k];
+            if (line == header && headerAt < 0)
+                headerAt = k;
+            if (line.startsWith(QStringLiteral("Por dia (continuação)"))) {
+                ++continued;
+                EXPECT_EQ(k + 1 < lines.size() ? lines[k + 1] : QString(), header);
+            }
+            // A table's title is followed by its header and at least one row.
+            if (line.startsWith(QStringLiteral("Por "))) {
+                ASSERT_LT(k + 2, lines.size()) << line.toStdString();
+                EXPECT_FALSE(lines[k + 2].startsWith(QStringLiteral("Meia carcaça lida:")))
+                    << line.toStdString();
+            }
+            const QRegularExpressionMatch m = dayRow.match(line);
+            if (!m.hasMatch())
+                continue;
+            EXPECT_GE(headerAt, 0) << "a row before the column header: " << line.toStdString();
+            EXPECT_TRUE(days.insert(m.captured(1)).second)
+                << "printed twice: " << line.toStdString();
+            read += count(m.captured(2));
+        }
+    }
+    EXPECT_GE(days.size(), 40u);
+    EXPECT_GE(continued, 1);
+    // Every day's readings add up to the period's, as the first page says.
+    const QRegularExpressionMatch total =
+        QRegularExpression(QStringLiteral("([\\d.]+) meias carcaças lidas")).match(run.pages[0]);
+    ASSERT_TRUE(total.hasMatch()) << run.pages[0].toStdString();
+    EXPECT_EQ(read, count(total.captured(1)));
 }
 
 } // namespace

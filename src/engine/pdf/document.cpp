@@ -2,10 +2,12 @@
 
 #include "engine/pdf/font.h"
 #include "engine/pdf/pdfsyntax.h"
+#include "engine/pdf/picturepaint.h"
 #include "engine/textmeasure.h"
 
 #include <QCryptographicHash>
 #include <QImage>
+#include <QPicture>
 #include <cmath>
 #include <lcms2.h>
 #include <string>
@@ -70,6 +72,9 @@ public:
             break;
         case Primitive::Kind::Image:
             image(item);
+            break;
+        case Primitive::Kind::Picture:
+            picture(item);
             break;
         }
     }
@@ -234,6 +239,20 @@ private:
         m_out.append(" Do Q\n");
     }
 
+    void picture(const Primitive &item)
+    {
+        if (!item.picture || item.source.isEmpty() || item.rect.isEmpty())
+            return;
+        // The picture's source area onto the primitive's rectangle, y turned upwards.
+        const double sx = item.rect.width() * kPointsPerMm / item.source.width();
+        const double sy = item.rect.height() * kPointsPerMm / item.source.height();
+        const QTransform toPage(sx, 0, 0, -sy, x(item.rect.left()) - item.source.left() * sx,
+                                y(item.rect.top()) + item.source.top() * sy);
+        const QByteArray content =
+            pictureContent(*item.picture, toPage, m_document.m_pictureResources);
+        m_out.append(content.constData(), std::size_t(content.size()));
+    }
+
     Document &m_document;
     double m_height;
     QPointF m_origin;
@@ -256,6 +275,8 @@ Document::Document(QIODevice *device, const QString &fileName, DocumentInfo info
     m_catalog = m_file.reserve();
     m_pageTree = m_file.reserve();
     m_resources = m_file.reserve();
+    m_pictureResources.font = [this](const QFont &qfont) -> Font & { return *font(qfont).face; };
+    m_pictureResources.image = [this](const QImage &source) { return image(source); };
 }
 
 Document::~Document() = default;

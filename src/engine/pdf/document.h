@@ -2,6 +2,7 @@
 
 #include "engine/page.h"
 #include "engine/pdf/objectfile.h"
+#include "engine/pdf/picturepaint.h"
 #include "engine/pdfarchive.h"
 
 #include <QDateTime>
@@ -67,7 +68,8 @@ private:
     std::vector<std::unique_ptr<Font>> m_fonts;
     std::vector<FontUse> m_fontUses;
     size_t m_lastUse = 0;
-    QHash<qint64, int> m_images; ///< QImage::cacheKey() -> XObject
+    QHash<qint64, int> m_images;         ///< QImage::cacheKey() -> XObject
+    PictureResources m_pictureResources; ///< this document's fonts and images, for pictures
 };
 
 } // namespace engine::pdf
