@@ -403,6 +403,52 @@ static Run runStatement(Connection &connection, const QString &text,
     return run;
 }
 
+// The rows of an embedded statement read from SQLite itself, as Qt's driver hands them
+// out (integers as qlonglong, reals as double, text as QString, blobs as QByteArray, null
+// as a null QString) but without its row cache in between: a report reads every row once.
+// Executing the statement, the driver has already stepped to the first row.
+static QSqlError readEmbeddedRows(sqlite3_stmt *stmt, int columns,
+                                  std::vector<std::vector<QVariant>> &rows)
+{
+    if (columns == 0 || sqlite3_data_count(stmt) == 0)
+        return {};
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) {
+        std::vector<QVariant> row(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                row[size_t(c)] = QVariant(qlonglong(sqlite3_column_int64(stmt, c)));
+                break;
+            case SQLITE_FLOAT:
+                row[size_t(c)] = QVariant(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_NULL:
+                row[size_t(c)] = QVariant(QMetaType::fromType<QString>());
+                break;
+            case SQLITE_BLOB: {
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+                row[size_t(c)] = QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt, c)));
+                break;
+            }
+            default: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                row[size_t(c)] = QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
+            }
+            }
+        }
+        rows.push_back(std::move(row));
+        rc = sqlite3_step(stmt);
+    }
+    if (rc == SQLITE_DONE)
+        return {};
+    // As the driver says it: the statement's own error, read after the reset.
+    const int code = sqlite3_reset(stmt);
+    return QSqlError(QStringLiteral("Unable to fetch row"),
+                     QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))),
+                     QSqlError::ConnectionError, QString::number(code));
+}
+
 void Query::setPlannedOnce(bool once)
 {
     d->plannedOnce = once;
@@ -418,8 +464,8 @@ void Query::open()
 
     std::vector<SourceType> sources(columns);
     std::vector<bool> declared(columns, false);
+    sqlite3_stmt *stmt = nullptr;
     if (d->connection->isEmbedded()) {
-        sqlite3_stmt *stmt = nullptr;
         const QVariant handle = q.result() ? q.result()->handle() : QVariant();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
             stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
@@ -439,13 +485,18 @@ void Query::open()
     }
 
     d->rows.clear();
-    while (q.next()) {
-        std::vector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c)
-            row[c] = q.value(c);
-        d->rows.push_back(std::move(row));
+    QSqlError fetchError;
+    if (stmt) {
+        fetchError = readEmbeddedRows(stmt, columns, d->rows);
+    } else {
+        while (q.next()) {
+            std::vector<QVariant> row(columns);
+            for (int c = 0; c < columns; ++c)
+                row[c] = q.value(c);
+            d->rows.push_back(std::move(row));
+        }
+        fetchError = q.lastError();
     }
-    const QSqlError fetchError = q.lastError();
     q.finish();
     if (fetchError.isValid() && fetchError.type() != QSqlError::NoError) {
         d->rows.clear();

@@ -250,3 +250,28 @@ TEST_F(QueryTest, TheSameTextRunsOnTheStatementPreparedBefore)
     q.setSql(QStringLiteral("SELECT 1 FROM T"));
     EXPECT_THROW(q.open(), db::DatabaseError);
 }
+
+TEST_F(QueryTest, ARowThatFailsToBeReadFailsTheWholeReading)
+{
+    // The first rows read well; the third raises. A reading that kept the first two would
+    // show part of the answer as if it were all of it.
+    db::Query q(connection);
+    q.setSql(QStringLiteral("SELECT ID, TO_NUMBER(CASE WHEN ID = 3 THEN 'x' ELSE '1' END) N "
+                            "FROM T"));
+    try {
+        q.open();
+        FAIL() << "opened with " << q.recordCount() << " rows";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("TO_NUMBER: invalid number 'x'")))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(q.isOpen());
+
+    // Read again without the failing row: the statement was left ready for it.
+    q.setSql(QStringLiteral("SELECT ID, NOME, VALOR, FOTO FROM T WHERE ID < 3 ORDER BY ID"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("um"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("VALOR")).asFloat(), 1.5);
+    EXPECT_TRUE(q.fieldByName(QStringLiteral("FOTO")).isNull());
+}
