@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace panel {
 
@@ -69,12 +71,6 @@ QVector<Linha> linhasOferecidas(db::Connection &connection)
         linhas.append({q.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat(),
                        q.fieldByName(QStringLiteral("DESCRICAO")).asString()});
     return linhas;
-}
-
-QString texto(db::Query &q, const char *campo)
-{
-    const db::Field &f = q.fieldByName(QString::fromLatin1(campo));
-    return f.isNull() ? QString() : f.asString().trimmed();
 }
 
 // The counts of one panel, by pH value, as read from either backend.
@@ -135,36 +131,53 @@ struct Contagens
 using Aviso = std::function<void(const QString &)>;
 
 // A server groups the readings itself: one row per group and pH value.
-void contarAgrupadas(db::Connection &connection, const QList<QPair<QString, QVariant>> &valores,
-                     Contagens &k, const Aviso &avisar)
+void contarAgrupadas(db::Connection &connection, const QString &texto,
+                     const QList<QPair<QString, QVariant>> &valores, Contagens &k,
+                     const Aviso &avisar)
 {
     db::Query q(connection);
-    q.setSql(reports::comChaves(sql::Leituras));
+    q.setSql(reports::comChaves(texto));
     for (const auto &[nome, valor] : valores) {
+        db::Param *p = q.findParam(nome);
+        if (!p) // the period is written into the text
+            continue;
         if (valor.typeId() == QMetaType::QString)
-            q.param(nome).setString(valor.toString());
+            p->setString(valor.toString());
         else
-            q.param(nome).setInteger(valor.toInt());
+            p->setInteger(valor.toInt());
     }
     q.open();
     avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
-    const db::Field &tabela = q.fieldByName(QStringLiteral("TABELA"));
-    const db::Field &valorPh = q.fieldByName(QStringLiteral("VALOR_PH"));
-    const db::Field &quantidade = q.fieldByName(QStringLiteral("QTDE"));
+    const auto campo = [&](const char *nome) -> const db::Field & {
+        return q.fieldByName(QString::fromLatin1(nome));
+    };
+    const auto textoDe = [](const db::Field &f) {
+        return f.isNull() ? QString() : f.asString().trimmed();
+    };
+    const db::Field &tabela = campo("TABELA");
+    const db::Field &dia = campo("DIA");
+    const db::Field &idCamara = campo("ID_CAMARA");
+    const db::Field &codigo = campo("CODIGO_CAMARA");
+    const db::Field &descricao = campo("DESCRICAO");
+    const db::Field &idPecuarista = campo("ID_PECUARISTA");
+    const db::Field &nomePecuarista = campo("NOME_PECUARISTA");
+    const db::Field &idPropriedade = campo("ID_PROPRIEDADE_RURAL");
+    const db::Field &nomePropriedade = campo("NOME_PROPRIEDADE");
+    const db::Field &municipio = campo("MUNICIPIO");
+    const db::Field &uf = campo("UF");
+    const db::Field &valorPh = campo("VALOR_PH");
+    const db::Field &quantidade = campo("QTDE");
     for (q.first(); !q.eof(); q.next()) {
         const QString qual = tabela.asString();
         const QVariant ph = valorPh.isNull() ? QVariant() : QVariant(valorPh.asFloat());
         const qint64 n = quantidade.asInteger();
         if (qual == u'D')
-            k.dia(QDate::fromString(texto(q, "DIA"), QStringLiteral("dd/MM/yyyy")), ph, n);
+            k.dia(QDate::fromString(textoDe(dia), QStringLiteral("dd/MM/yyyy")), ph, n);
         else if (qual == u'C')
-            k.camara(q.fieldByName(QStringLiteral("ID_CAMARA")).asInteger(),
-                     q.fieldByName(QStringLiteral("CODIGO_CAMARA")).asInteger(),
-                     texto(q, "DESCRICAO"), ph, n);
+            k.camara(idCamara.asInteger(), codigo.asInteger(), textoDe(descricao), ph, n);
         else
-            k.produtor(texto(q, "ID_PECUARISTA"), texto(q, "NOME_PECUARISTA"),
-                       texto(q, "ID_PROPRIEDADE_RURAL"), texto(q, "NOME_PROPRIEDADE"),
-                       texto(q, "MUNICIPIO"), texto(q, "UF"), ph, n);
+            k.produtor(textoDe(idPecuarista), textoDe(nomePecuarista), textoDe(idPropriedade),
+                       textoDe(nomePropriedade), textoDe(municipio), textoDe(uf), ph, n);
     }
 }
 
@@ -247,21 +260,139 @@ QString numeroOuNada(const db::SqliteRows &r, int coluna)
     return r.isNull(coluna) ? QString() : QString::number(r.integer(coluna));
 }
 
-// The embedded database hands over every reading, counted here in one pass: its engine
-// would sort them once per grouping, which is most of a year's time.
+// A whole number as the file's engine compares it with a key: a value stored as a
+// fraction (or null) matches none.
+bool chaveInteira(const db::SqliteRows &r, int coluna, qint64 &chave)
+{
+    if (r.isNull(coluna))
+        return false;
+    chave = r.integer(coluna);
+    return double(chave) == r.real(coluna);
+}
+
+// The lots with their producers, and the pH destinations that pass the habilitation list,
+// read once: small tables that the engine would otherwise search for every reading.
+struct Cadastros
+{
+    /// A producer as the purchase order names it; the first is that of a lot without an
+    /// order (or with an order not found, or without producer and property).
+    struct Produtor
+    {
+        QString idPecuarista, nome, idPropriedade, propriedade, municipio, uf;
+    };
+    struct Lote
+    {
+        std::optional<qint64> destino;
+        int produtor = 0; ///< into produtores
+    };
+    QVector<Produtor> produtores{Produtor{}};
+    std::unordered_map<qint64, Lote> lotes;
+    std::unordered_set<qint64> destinos;
+
+    Cadastros(db::Connection &connection, const QList<QPair<QString, QVariant>> &valores)
+    {
+        // Orders of one producer and property count as one producer.
+        std::unordered_map<qint64, int> produtorDaOrdem;
+        {
+            QHash<QString, int> indice{{QStringLiteral("|"), 0}};
+            db::SqliteRows r(connection, reports::comChaves(sql::Ordens), {});
+            while (r.next()) {
+                qint64 id = 0;
+                if (!chaveInteira(r, 0, id))
+                    continue;
+                Produtor p{numeroOuNada(r, 1), textoOuNada(r, 2), numeroOuNada(r, 3),
+                           textoOuNada(r, 4),  textoOuNada(r, 5), textoOuNada(r, 6)};
+                const QString chave = p.idPecuarista + u'|' + p.idPropriedade;
+                auto it = indice.find(chave);
+                if (it == indice.end()) {
+                    it = indice.insert(chave, int(produtores.size()));
+                    produtores.append(std::move(p));
+                }
+                produtorDaOrdem.emplace(id, *it);
+            }
+        }
+        {
+            db::SqliteRows r(connection, reports::comChaves(sql::Lotes), {});
+            while (r.next()) {
+                qint64 id = 0;
+                if (!chaveInteira(r, 0, id))
+                    continue;
+                Lote lote;
+                qint64 valor = 0;
+                if (chaveInteira(r, 1, valor))
+                    lote.destino = valor;
+                else if (!r.isNull(1))
+                    lote.destino = kNenhumDestino;
+                if (chaveInteira(r, 2, valor)) {
+                    const auto ordem = produtorDaOrdem.find(valor);
+                    if (ordem != produtorDaOrdem.end())
+                        lote.produtor = ordem->second;
+                }
+                lotes.emplace(id, lote);
+            }
+        }
+        db::SqliteRows r(connection, reports::comChaves(sql::Destinos), valores);
+        while (r.next()) {
+            qint64 id = 0;
+            if (chaveInteira(r, 0, id))
+                destinos.insert(id);
+        }
+    }
+
+    /// A destination stored as something no destination's id equals.
+    static constexpr qint64 kNenhumDestino = std::numeric_limits<qint64>::min();
+};
+
+// The embedded database hands over every reading of the period with its carcass's lot
+// and pH destinations; the module finds the lot and the side's destination in tables read
+// once, and counts the readings in one pass: the engine would search the lot and the
+// destination for every reading and sort every reading once per grouping, which was most
+// of a year's time.
 void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVariant>> &valores,
                    Contagens &k, const Aviso &avisar)
 {
+    const Cadastros cadastros(connection, valores);
     QHash<QByteArray, int> indiceDia;
     QVector<QDate> dias;
     ContagemPorGrupo porDia;
     ContagemPorGrupo porCamara;
-    ContagemPorGrupo porOrdem; // a lot without an order: group -1
+    ContagemPorGrupo porProdutor;
     {
         db::SqliteRows r(connection, reports::comChaves(sql::LeiturasUmaAUma), valores);
         QByteArray ultimoDia;
         int dia = -1;
+        qint64 ultimoLote = 0;
+        const Cadastros::Lote *lote = nullptr;
+        bool temLote = false;
         while (r.next()) {
+            // The carcass's lot: the readings come a carcass and a lot at a time.
+            qint64 idLote = 0;
+            if (!chaveInteira(r, 4, idLote))
+                continue;
+            if (!temLote || idLote != ultimoLote) {
+                const auto it = cadastros.lotes.find(idLote);
+                lote = it == cadastros.lotes.end() ? nullptr : &it->second;
+                ultimoLote = idLote;
+                temLote = true;
+            }
+            if (!lote)
+                continue;
+            // The side's pH destination: side B (BANDA 2) its own, else the carcass's,
+            // else the lot's.
+            std::optional<qint64> destino;
+            const auto procedencia = [&](int coluna) {
+                qint64 valor = 0;
+                if (destino || r.isNull(coluna))
+                    return;
+                destino = chaveInteira(r, coluna, valor) ? valor : Cadastros::kNenhumDestino;
+            };
+            if (r.integer(2) != 1)
+                procedencia(6);
+            procedencia(5);
+            if (!destino)
+                destino = lote->destino;
+            if (!destino || !cadastros.destinos.contains(*destino))
+                continue;
             // Stored as 'YYYY-MM-DD': only midnights are on a day of the period.
             const QByteArrayView texto = r.bytes(0);
             if (dia < 0 || texto != ultimoDia) {
@@ -277,7 +408,7 @@ void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVaria
             const int ph = r.isNull(3) ? ContagemPorGrupo::kSemPh : centesimos(r.real(3));
             porDia.somar(dia, ph);
             porCamara.somar(r.integer(1), ph);
-            porOrdem.somar(r.isNull(2) ? -1 : r.integer(2), ph);
+            porProdutor.somar(lote->produtor, ph);
         }
     }
     avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
@@ -293,22 +424,9 @@ void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVaria
         const auto c = camaras.value(id);
         k.camara(id, c.first, c.second, ph, n);
     });
-
-    struct Ordem
-    {
-        QString idPecuarista, nome, idPropriedade, propriedade, municipio, uf;
-    };
-    QHash<qint64, Ordem> ordens;
-    {
-        db::SqliteRows r(connection, reports::comChaves(sql::Ordens), {});
-        while (r.next())
-            ordens.insert(r.integer(0),
-                          Ordem{numeroOuNada(r, 1), textoOuNada(r, 2), numeroOuNada(r, 3),
-                                textoOuNada(r, 4), textoOuNada(r, 5), textoOuNada(r, 6)});
-    }
-    porOrdem.cada([&](qint64 id, const QVariant &ph, qint64 n) {
-        const Ordem o = id < 0 ? Ordem{} : ordens.value(id);
-        k.produtor(o.idPecuarista, o.nome, o.idPropriedade, o.propriedade, o.municipio, o.uf, ph,
+    porProdutor.cada([&](qint64 i, const QVariant &ph, qint64 n) {
+        const Cadastros::Produtor &p = cadastros.produtores[i];
+        k.produtor(p.idPecuarista, p.nome, p.idPropriedade, p.propriedade, p.municipio, p.uf, ph,
                    n);
     });
 }
@@ -490,9 +608,11 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     painel.pedido = pedido;
     painel.limites = limites;
     QVector<QVariant> ids;
+    QVector<int> linhas;
     for (const Linha &linha : oferecidas) {
         if (pedido.linhas.isEmpty() || pedido.linhas.contains(linha.id)) {
             ids.append(QVariant(int(linha.id)));
+            linhas.append(int(linha.id));
             painel.linhas.append(linha.descricao);
         }
     }
@@ -532,7 +652,8 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     if (connection.isEmbedded())
         contarUmaAUma(connection, valores, contagens, avisar);
     else
-        contarAgrupadas(connection, valores, contagens, avisar);
+        contarAgrupadas(connection, sql::leiturasAgrupadas(linhas, pedido.inicio, pedido.fim),
+                        valores, contagens, avisar);
     painel.total = contagens.total.medidas(limites);
     if (painel.total.lidas == 0)
         throw reports::R10Error(
