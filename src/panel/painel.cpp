@@ -130,11 +130,43 @@ struct Contagens
 
 using Aviso = std::function<void(const QString &)>;
 
+// A server joins a year's readings by hashing its carcasses whole (some 100 MB): the
+// panel's statement gets the memory that takes, in a read-only transaction of its own
+// that gives the session's settings back when it ends. A session already in one (a report
+// being paged) is left as it is.
+class MemoriaDoServidor
+{
+public:
+    explicit MemoriaDoServidor(db::Connection &connection)
+        : m_connection(connection), m_propria(connection.isPostgres() && connection.beginSnapshot())
+    {
+        if (!m_propria)
+            return;
+        db::Query q(connection);
+        q.setSql(QStringLiteral("SELECT SET_CONFIG('work_mem', '64MB', TRUE) MEMORIA,\n"
+                                "       SET_CONFIG('hash_mem_multiplier', '2', TRUE) HASH\n"
+                                "  FROM DUAL"));
+        q.open();
+    }
+    ~MemoriaDoServidor()
+    {
+        if (m_propria)
+            m_connection.endSnapshot();
+    }
+    MemoriaDoServidor(const MemoriaDoServidor &) = delete;
+    MemoriaDoServidor &operator=(const MemoriaDoServidor &) = delete;
+
+private:
+    db::Connection &m_connection;
+    bool m_propria;
+};
+
 // A server groups the readings itself: one row per group and pH value.
 void contarAgrupadas(db::Connection &connection, const QString &texto,
                      const QList<QPair<QString, QVariant>> &valores, Contagens &k,
                      const Aviso &avisar)
 {
+    const MemoriaDoServidor memoria(connection);
     db::Query q(connection);
     q.setSql(reports::comChaves(texto));
     for (const auto &[nome, valor] : valores) {
