@@ -375,55 +375,135 @@ struct Cadastros
     static constexpr qint64 kNenhumDestino = std::numeric_limits<qint64>::min();
 };
 
-// The embedded database hands over every reading of the period with its carcass's lot
-// and pH destinations; the module finds the lot and the side's destination in tables read
-// once, and counts the readings in one pass: the engine would search the lot and the
-// destination for every reading and sort every reading once per grouping, which was most
-// of a year's time.
+// A side's pH destination: the first of `procedencias` stored (a value that is no whole
+// number matches no destination), else the lot's.
+std::optional<qint64> destinoDoLado(const db::SqliteRows &r, std::initializer_list<int> colunas,
+                                    const std::optional<qint64> &doLote)
+{
+    for (const int coluna : colunas) {
+        qint64 valor = 0;
+        if (chaveInteira(r, coluna, valor))
+            return valor;
+        if (!r.isNull(coluna))
+            return Cadastros::kNenhumDestino;
+    }
+    return doLote;
+}
+
+// What a carcass gives its readings: the producer of its lot and whether each side's pH
+// destination passes; -1: the carcass is not read (no lot, or it fails the situation or
+// the age list).
+struct Carcaca
+{
+    qint32 produtor = -1;
+    bool ladoA = false;
+    bool ladoB = false;
+};
+
+// The carcasses of the readings, looked up by id: a table over the ids from the lowest
+// to the highest the readings name when they are most of them, else a hash.
+class CarcacasDasLeituras
+{
+public:
+    CarcacasDasLeituras(db::Connection &connection, QList<QPair<QString, QVariant>> valores,
+                        const Cadastros &cadastros, qint64 primeira, qint64 ultima,
+                        std::size_t leituras)
+        : m_primeira(primeira)
+    {
+        // The whole table in its own order costs less than finding most of it by id.
+        qint64 menor = 0;
+        qint64 maior = -1;
+        {
+            db::SqliteRows r(connection, reports::comChaves(sql::FaixaDasCarcacas), {});
+            if (r.next() && chaveInteira(r, 0, menor) && !chaveInteira(r, 1, maior))
+                maior = -1;
+        }
+        const bool todas = maior >= menor && (ultima - primeira) > (maior - menor) / 4;
+        const quint64 faixa = quint64(ultima - primeira) + 1;
+        m_densa = faixa <= 4 * quint64(leituras) + 1024;
+        if (m_densa)
+            m_tabela.resize(faixa);
+        valores.append({QStringLiteral("PRIMEIRA"), primeira});
+        valores.append({QStringLiteral("ULTIMA"), ultima});
+        db::SqliteRows r(connection,
+                         reports::comChaves(todas ? sql::Carcacas : sql::CarcacasDaFaixa), valores);
+        while (r.next()) {
+            qint64 id = 0;
+            qint64 lote = 0;
+            if (!chaveInteira(r, 0, id) || id < primeira || id > ultima ||
+                !chaveInteira(r, 1, lote))
+                continue;
+            const auto l = cadastros.lotes.find(lote);
+            if (l == cadastros.lotes.end())
+                continue;
+            const auto passa = [&](const std::optional<qint64> &destino) {
+                return destino && cadastros.destinos.contains(*destino);
+            };
+            Carcaca c;
+            c.produtor = l->second.produtor;
+            c.ladoA = passa(destinoDoLado(r, {2}, l->second.destino));
+            c.ladoB = passa(destinoDoLado(r, {3, 2}, l->second.destino));
+            if (m_densa)
+                m_tabela[std::size_t(id - primeira)] = c;
+            else
+                m_hash.emplace(id, c);
+        }
+    }
+
+    /// The carcass, or null when it is not read.
+    const Carcaca *achar(qint64 id) const
+    {
+        const Carcaca *c = nullptr;
+        if (m_densa) {
+            c = &m_tabela[std::size_t(id - m_primeira)];
+        } else {
+            const auto it = m_hash.find(id);
+            c = it == m_hash.end() ? nullptr : &it->second;
+        }
+        return c && c->produtor >= 0 ? c : nullptr;
+    }
+
+private:
+    qint64 m_primeira;
+    bool m_densa = false;
+    std::vector<Carcaca> m_tabela;
+    std::unordered_map<qint64, Carcaca> m_hash;
+};
+
+// The embedded database hands over the readings of the period, an opening at a time;
+// their carcasses, lots and destinations are read once and looked up here, and the
+// readings are counted in one pass: the engine would search three tables for every
+// reading, and sort every reading once per grouping, which was most of a year's time.
 void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVariant>> &valores,
                    Contagens &k, const Aviso &avisar)
 {
     const Cadastros cadastros(connection, valores);
-    QHash<QByteArray, int> indiceDia;
-    QVector<QDate> dias;
-    ContagemPorGrupo porDia;
-    ContagemPorGrupo porCamara;
-    ContagemPorGrupo porProdutor;
+    // The readings, kept until their carcasses are read: the day and chamber of a run of
+    // readings, and each reading's carcass, pH and side.
+    struct Grupo
     {
+        int dia;
+        qint64 camara;
+    };
+    struct Leitura
+    {
+        qint64 carcaca;
+        qint32 ph;
+        quint32 grupoELado; ///< group * 2, + 1 for side B
+    };
+    QVector<QDate> dias;
+    std::vector<Grupo> grupos;
+    std::vector<Leitura> leituras;
+    qint64 primeira = std::numeric_limits<qint64>::max();
+    qint64 ultima = std::numeric_limits<qint64>::min();
+    {
+        QHash<QByteArray, int> indiceDia;
         db::SqliteRows r(connection, reports::comChaves(sql::LeiturasUmaAUma), valores);
         QByteArray ultimoDia;
         int dia = -1;
-        qint64 ultimoLote = 0;
-        const Cadastros::Lote *lote = nullptr;
-        bool temLote = false;
         while (r.next()) {
-            // The carcass's lot: the readings come a carcass and a lot at a time.
-            qint64 idLote = 0;
-            if (!chaveInteira(r, 4, idLote))
-                continue;
-            if (!temLote || idLote != ultimoLote) {
-                const auto it = cadastros.lotes.find(idLote);
-                lote = it == cadastros.lotes.end() ? nullptr : &it->second;
-                ultimoLote = idLote;
-                temLote = true;
-            }
-            if (!lote)
-                continue;
-            // The side's pH destination: side B (BANDA 2) its own, else the carcass's,
-            // else the lot's.
-            std::optional<qint64> destino;
-            const auto procedencia = [&](int coluna) {
-                qint64 valor = 0;
-                if (destino || r.isNull(coluna))
-                    return;
-                destino = chaveInteira(r, coluna, valor) ? valor : Cadastros::kNenhumDestino;
-            };
-            if (r.integer(2) != 1)
-                procedencia(6);
-            procedencia(5);
-            if (!destino)
-                destino = lote->destino;
-            if (!destino || !cadastros.destinos.contains(*destino))
+            qint64 carcaca = 0;
+            if (!chaveInteira(r, 4, carcaca))
                 continue;
             // Stored as 'YYYY-MM-DD': only midnights are on a day of the period.
             const QByteArrayView texto = r.bytes(0);
@@ -437,10 +517,30 @@ void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVaria
                 }
                 dia = *it;
             }
+            const qint64 camara = r.integer(1);
+            if (grupos.empty() || grupos.back().dia != dia || grupos.back().camara != camara)
+                grupos.push_back({dia, camara});
             const int ph = r.isNull(3) ? ContagemPorGrupo::kSemPh : centesimos(r.real(3));
-            porDia.somar(dia, ph);
-            porCamara.somar(r.integer(1), ph);
-            porProdutor.somar(lote->produtor, ph);
+            leituras.push_back(
+                {carcaca, ph, quint32(grupos.size() - 1) * 2 + (r.integer(2) == 1 ? 0 : 1)});
+            primeira = std::min(primeira, carcaca);
+            ultima = std::max(ultima, carcaca);
+        }
+    }
+    ContagemPorGrupo porDia;
+    ContagemPorGrupo porCamara;
+    ContagemPorGrupo porProdutor;
+    if (!leituras.empty()) {
+        const CarcacasDasLeituras carcacas(connection, valores, cadastros, primeira, ultima,
+                                           leituras.size());
+        for (const Leitura &l : leituras) {
+            const Carcaca *c = carcacas.achar(l.carcaca);
+            if (!c || !((l.grupoELado & 1) ? c->ladoB : c->ladoA))
+                continue;
+            const Grupo &g = grupos[l.grupoELado / 2];
+            porDia.somar(g.dia, l.ph);
+            porCamara.somar(g.camara, l.ph);
+            porProdutor.somar(c->produtor, l.ph);
         }
     }
     avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));

@@ -7,21 +7,22 @@ namespace panel::sql {
 // The half carcasses read, as report R10's anomaly tally finds them on one line-day:
 // items of the openings in active chambers of type 'C', the carcass passing the
 // situation and the lists, the habilitation of side B taken from its own pH destination.
-// The openings' lines and days are each statement's own; these are the rest.
+// The openings' lines and days are each statement's own; these are the openings' items,
 #define R10_PAINEL_ITENS                                                                           \
     "   AND H.ID_CAMARA = C.ID_CAMARA\n"                                                           \
     "   AND H.ID_HISTORICO_ABERTURA_CAMARA = HI.ID_HISTORICO_ABERTURA_CAMARA\n"                    \
-    "   AND R.ID_REGISTRO_ABATE = HI.ID_REGISTRO_ABATE\n"                                          \
     "   AND HI.BANDA IN (1, 2)\n"                                                                  \
-    "   AND (((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) "        \
-    "AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))\n"                               \
     "   AND C.ATIVO = 1\n"                                                                         \
     "   AND C.TIPO_CAMARA = 'C'\n"                                                                 \
     "   AND (((:FILTRARCAMARA = 1) AND (C.CODIGO_CAMARA IN (SELECT NUMERO FROM "                   \
-    "KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveCamaraPainel}))) OR (:FILTRARCAMARA = 0))\n"            \
+    "KORVA.CLAUSULA_IN WHERE CHAVE = {ChaveCamaraPainel}))) OR (:FILTRARCAMARA = 0))\n"
+// what their carcasses pass,
+#define R10_PAINEL_CARCACA                                                                         \
+    "(((:SITUACAO = 0) AND (R.RESULTADO_CLASSIFICACAO = 'EX')) OR ((:SITUACAO = 1) "               \
+    "AND (R.RESULTADO_CLASSIFICACAO <> 'EX')) OR (:SITUACAO = 2))\n"                               \
     "   AND (((:FILTRARIDADE = 1) AND (R.ID_IDADE IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN "       \
     "WHERE CHAVE = {ChaveIdadePainel}))) OR (:FILTRARIDADE = 0))\n"
-// The pH destination of the item's side: the carcass's own, else its lot's.
+// and the pH destination of the item's side: the carcass's own, else its lot's.
 #define R10_PAINEL_DESTINO_PH                                                                      \
     "DECODE(HI.BANDA, 1, NVL(R.PROCEDENCIA_PH, LO.ID_DESTINO_ABATE), "                             \
     "NVL(NVL(R.PROCEDENCIA_PH_B, R.PROCEDENCIA_PH), LO.ID_DESTINO_ABATE))"
@@ -51,7 +52,8 @@ static const char *const kLeiturasAgrupadas =
     "               KORVA_PEC.ORDEM_COMPRA_GADO OC\n"
     "         WHERE H.ID_LINHA_PRODUCAO IN (%1)\n"
     "           AND H.DATA_ABATE IN (%2)\n" R10_PAINEL_ITENS
-    "           AND LO.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"
+    "           AND R.ID_REGISTRO_ABATE = HI.ID_REGISTRO_ABATE\n"
+    "           AND " R10_PAINEL_CARCACA "           AND LO.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"
     "           AND DA.ID_DESTINO_ABATE = " R10_PAINEL_DESTINO_PH "\n"
     "           AND " R10_PAINEL_PROCEDENCIA "\n"
     // The producer is the purchase order's: a lot without one, or an order without a
@@ -83,11 +85,9 @@ QString leiturasAgrupadas(const QVector<int> &linhas, const QDate &inicio, const
 // The period's range is what the file's engine searches the openings by; each day of
 // the list is then compared with the opening's date.
 const char *const LeiturasUmaAUma =
-    "SELECT /*PRG#8431*/ H.DATA_ABATE, H.ID_CAMARA, HI.BANDA, HI.VALOR_PH, R.ID_LOTE_ABATE,\n"
-    "       R.PROCEDENCIA_PH, R.PROCEDENCIA_PH_B\n"
+    "SELECT /*PRG#8431*/ H.DATA_ABATE, H.ID_CAMARA, HI.BANDA, HI.VALOR_PH, HI.ID_REGISTRO_ABATE\n"
     "  FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA H,\n"
     "       KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM HI,\n"
-    "       KORVA_PEC.REGISTRO_ABATE R,\n"
     "       KORVA_MAT.CAMARA C\n"
     " WHERE H.ID_LINHA_PRODUCAO IN (SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = "
     "{ChaveLinhaPainel})\n"
@@ -95,6 +95,20 @@ const char *const LeiturasUmaAUma =
     "   AND H.DATA_ABATE <= TO_DATE(:DATA_FINAL,'DD/MM/YYYY')\n"
     "   AND H.DATA_ABATE IN (SELECT TO_DATE(CARACTER,'DD/MM/YYYY') FROM KORVA.CLAUSULA_IN "
     "WHERE CHAVE = {ChaveDiaPainel})\n" R10_PAINEL_ITENS;
+
+#define R10_PAINEL_CARCACAS                                                                        \
+    "SELECT /*PRG#8431*/ R.ID_REGISTRO_ABATE, R.ID_LOTE_ABATE, R.PROCEDENCIA_PH, "                 \
+    "R.PROCEDENCIA_PH_B\n"                                                                         \
+    "  FROM KORVA_PEC.REGISTRO_ABATE R\n"
+
+const char *const CarcacasDaFaixa = R10_PAINEL_CARCACAS " WHERE R.ID_REGISTRO_ABATE >= :PRIMEIRA\n"
+                                                        "   AND R.ID_REGISTRO_ABATE <= :ULTIMA\n"
+                                                        "   AND " R10_PAINEL_CARCACA;
+
+const char *const Carcacas = R10_PAINEL_CARCACAS " WHERE " R10_PAINEL_CARCACA;
+
+const char *const FaixaDasCarcacas = "SELECT /*PRG#8431*/ MIN(R.ID_REGISTRO_ABATE), "
+                                     "MAX(R.ID_REGISTRO_ABATE) FROM KORVA_PEC.REGISTRO_ABATE R";
 
 const char *const Lotes = "SELECT /*PRG#8431*/ LO.ID_LOTE_ABATE, LO.ID_DESTINO_ABATE, "
                           "LO.ID_ORDEM_COMPRA_GADO FROM KORVA_PEC.LOTE_ABATE LO";
@@ -115,6 +129,8 @@ const char *const Ordens =
     "   AND PR.ID_PROPRIEDADE_RURAL (+) = OC.ID_PROPRIEDADE_RURAL";
 
 #undef R10_PAINEL_ITENS
+#undef R10_PAINEL_CARCACA
+#undef R10_PAINEL_CARCACAS
 #undef R10_PAINEL_DESTINO_PH
 #undef R10_PAINEL_PROCEDENCIA
 

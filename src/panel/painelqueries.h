@@ -21,11 +21,18 @@ namespace panel::sql {
 QString leiturasAgrupadas(const QVector<int> &linhas, const QDate &inicio, const QDate &fim);
 
 /// On the embedded database: the readings of the period, one row each (DATA_ABATE,
-/// ID_CAMARA, BANDA, VALOR_PH, ID_LOTE_ABATE, PROCEDENCIA_PH, PROCEDENCIA_PH_B), in the
-/// order of their openings, counted by the module. The lot and the pH destination are the
-/// module's to look up (Lotes, Destinos, read once): the file's engine would search two
-/// more tables for every reading, and would sort every reading once per grouping.
+/// ID_CAMARA, BANDA, VALOR_PH, ID_REGISTRO_ABATE), an opening at a time, counted by the
+/// module. Their carcasses (CarcacasDaFaixa, Carcacas), lots and pH destinations (Lotes,
+/// Destinos) are read once and looked up by the module: the file's engine would search
+/// three tables for every reading, and would sort every reading once per grouping.
 extern const char *const LeiturasUmaAUma;
+/// The carcasses that pass the situation and the age list (ID_REGISTRO_ABATE,
+/// ID_LOTE_ABATE, PROCEDENCIA_PH, PROCEDENCIA_PH_B): those with ids from :PRIMEIRA to
+/// :ULTIMA, found by id, or all of them, read in the table's order.
+extern const char *const CarcacasDaFaixa;
+extern const char *const Carcacas;
+/// The lowest and highest carcass id.
+extern const char *const FaixaDasCarcacas;
 /// Every lot (ID_LOTE_ABATE, ID_DESTINO_ABATE, ID_ORDEM_COMPRA_GADO).
 extern const char *const Lotes;
 /// The pH destinations that pass the habilitation list (ID_DESTINO_ABATE).

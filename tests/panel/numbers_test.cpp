@@ -378,8 +378,10 @@ namespace {
 
 // Line 10, chamber 100, 06/05/2024: carcasses that point at what the plant lacks. Lot 99
 // does not exist (carcass 2), order 9 does not exist (lot 2), lot 3 has no destination,
-// lot 4 and carcass 6's side A name destination 8, which does not exist. A side's pH
-// destination is the carcass's own (side B: PROCEDENCIA_PH_B first), else the lot's.
+// lot 4 and side A of carcass 5000000 name destination 8, which does not exist. A side's
+// pH destination is the carcass's own (side B: PROCEDENCIA_PH_B first), else the lot's.
+// On 07/05 one carcass with a plain lot. The carcass ids are far apart: the module finds
+// a day's carcasses by id and several days' by reading every carcass.
 const char *const kMissingLinksRows = R"(
 INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, SIF, CIDADE, UF) VALUES
   (1, 'Frigorífico Teste', '4321', 'Campo Grande', 'MS');
@@ -405,13 +407,14 @@ INSERT INTO KORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, CODIGO_E
   (3, 2, 1, '2024-05-06', 3, 1, 1, 'M', 'EX', NULL, NULL),
   (4, 3, 1, '2024-05-06', 4, 1, 1, 'M', 'EX', NULL, 1),
   (5, 4, 1, '2024-05-06', 5, 1, 1, 'M', 'EX', 3, NULL),
-  (6, 1, 1, '2024-05-06', 6, 1, 1, 'M', 'EX', 8, 3);
+  (5000000, 1, 1, '2024-05-06', 6, 1, 1, 'M', 'EX', 8, 3),
+  (7, 1, 1, '2024-05-07', 1, 1, 1, 'M', 'EX', NULL, NULL);
 INSERT INTO KORVA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, ID_CAMARA, ID_LINHA_PRODUCAO, DATA_ABATE) VALUES
-  (1, 100, 10, '2024-05-06');
+  (1, 100, 10, '2024-05-06'), (2, 100, 10, '2024-05-07');
 INSERT INTO KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM (ID_HISTORICO_ABERTURA_CAMARA_ITEM, ID_HISTORICO_ABERTURA_CAMARA, ID_REGISTRO_ABATE, BANDA, VALOR_PH) VALUES
   (1, 1, 1, 1, 5.50), (2, 1, 1, 2, 5.60), (3, 1, 2, 1, 5.70), (4, 1, 3, 1, 5.80),
   (5, 1, 4, 1, 5.90), (6, 1, 4, 2, 6.00), (7, 1, 5, 1, 6.10), (8, 1, 5, 2, 6.20),
-  (9, 1, 6, 1, 6.30), (10, 1, 6, 2, 6.40);
+  (9, 1, 5000000, 1, 6.30), (10, 1, 5000000, 2, 6.40), (11, 2, 7, 1, 5.55);
 )";
 
 // What report R10's joins drop, the panel drops on either backend: a reading whose
@@ -423,7 +426,7 @@ TEST(PanelMissingLinks, ReadingsAreJoinedAsReportR10JoinsThem)
     PainelPedido todas = pedido(dia(6), dia(6), {10});
     const Painel p = panel::lerPainel(sessao(), todas, {});
     // Counted: carcass 1 both sides, 3 side A, 4 side B (its own 'UE'), 5 both sides (the
-    // carcass's 'MI' over the lot's missing one), 6 side B.
+    // carcass's 'MI' over the lot's missing one), 5000000 side B.
     confere(p.total, {7, 7, 5, 4, 41.60 / 7, 6.00}, QStringLiteral("total"));
     ASSERT_EQ(p.produtores.size(), 2);
     QMap<QString, qint64> porNome;
@@ -443,6 +446,8 @@ TEST(PanelMissingLinks, ReadingsAreJoinedAsReportR10JoinsThem)
         filtrado.habilitacoes = {QString::fromLatin1(c.habilitacao)};
         EXPECT_EQ(panel::lerPainel(sessao(), filtrado, {}).total.lidas, c.lidas);
     }
+    EXPECT_EQ(panel::lerPainel(sessao(), pedido(dia(7), dia(7), {10}), {}).total.lidas, 1);
+    EXPECT_EQ(panel::lerPainel(sessao(), pedido(dia(6), dia(7), {10}), {}).total.lidas, 8);
 }
 
 } // namespace
