@@ -31,36 +31,40 @@ namespace panel::sql {
     "WHERE CHAVE = {ChaveProcedenciaPainel}))) OR (:FILTRARPROCEDENCIA = 0))"
 
 // One pass over the period's readings: the opening first (its lines and days written
-// out), then its chamber, items, carcasses, lots and destinations, in the order a
-// server joins them. Report R10 finds a day's openings by equality with the day, so an
-// opening whose date carries a time of day is on no day of it: the period is its days,
-// each compared just so.
+// out), then its chamber, items, carcasses, lots and destinations, as explicit joins in
+// the order a server joins them (it keeps the written order of explicit joins: the lots
+// are hashed with their producers once instead of each reading looking its order up). Report R10
+// finds a day's openings by equality with the day, so an opening whose date carries a time of day
+// is on no day of it: the period is its days, each compared just so.
 static const char *const kLeiturasAgrupadas =
     "SELECT /*PRG#8431*/ G.TABELA, G.DIA, G.ID_CAMARA, C.CODIGO_CAMARA, C.DESCRICAO,\n"
     "       G.ID_PECUARISTA, PE.NOME NOME_PECUARISTA, G.ID_PROPRIEDADE_RURAL,\n"
     "       PR.NOME NOME_PROPRIEDADE, PR.MUNICIPIO, PR.UF, G.VALOR_PH, G.QTDE\n"
     "  FROM (SELECT DECODE(GROUPING(H.DATA_ABATE), 0, 'D',\n"
     "                      DECODE(GROUPING(H.ID_CAMARA), 0, 'C', 'P')) TABELA,\n"
-    "               TO_CHAR(H.DATA_ABATE, 'DD/MM/YYYY') DIA, H.ID_CAMARA, OC.ID_PECUARISTA,\n"
-    "               OC.ID_PROPRIEDADE_RURAL, HI.VALOR_PH, COUNT(*) QTDE\n"
-    "          FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA H,\n"
-    "               KORVA_MAT.CAMARA C,\n"
-    "               KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM HI,\n"
-    "               KORVA_PEC.REGISTRO_ABATE R,\n"
-    "               KORVA_PEC.LOTE_ABATE LO,\n"
-    "               KORVA_PEC.DESTINO_ABATE DA,\n"
-    "               KORVA_PEC.ORDEM_COMPRA_GADO OC\n"
+    "               TO_CHAR(H.DATA_ABATE, 'DD/MM/YYYY') DIA, H.ID_CAMARA, LO.ID_PECUARISTA,\n"
+    "               LO.ID_PROPRIEDADE_RURAL, HI.VALOR_PH, COUNT(*) QTDE\n"
+    "          FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA H\n"
+    "               CROSS JOIN KORVA_MAT.CAMARA C\n"
+    "               CROSS JOIN KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM HI\n"
+    "               CROSS JOIN KORVA_PEC.REGISTRO_ABATE R\n"
+    // The lot with its order's producer, joined once per lot, not per reading. The
+    // producer is the purchase order's: a lot without one, or an order without a
+    // producer or a property, still counts, under a group of its own.
+    "               CROSS JOIN (SELECT LO.ID_LOTE_ABATE, LO.ID_DESTINO_ABATE, OC.ID_PECUARISTA,\n"
+    "                                  OC.ID_PROPRIEDADE_RURAL\n"
+    "                             FROM KORVA_PEC.LOTE_ABATE LO,\n"
+    "                                  KORVA_PEC.ORDEM_COMPRA_GADO OC\n"
+    "                            WHERE OC.ID_ORDEM_COMPRA_GADO (+) = LO.ID_ORDEM_COMPRA_GADO) LO\n"
+    "               CROSS JOIN KORVA_PEC.DESTINO_ABATE DA\n"
     "         WHERE H.ID_LINHA_PRODUCAO IN (%1)\n"
     "           AND H.DATA_ABATE IN (%2)\n" R10_PAINEL_ITENS
     "           AND R.ID_REGISTRO_ABATE = HI.ID_REGISTRO_ABATE\n"
     "           AND " R10_PAINEL_CARCACA "           AND LO.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"
     "           AND DA.ID_DESTINO_ABATE = " R10_PAINEL_DESTINO_PH "\n"
     "           AND " R10_PAINEL_PROCEDENCIA "\n"
-    // The producer is the purchase order's: a lot without one, or an order without a
-    // producer or a property, still counts, under a group of its own.
-    "           AND OC.ID_ORDEM_COMPRA_GADO (+) = LO.ID_ORDEM_COMPRA_GADO\n"
     "         GROUP BY GROUPING SETS ((H.DATA_ABATE, HI.VALOR_PH), (H.ID_CAMARA, HI.VALOR_PH),\n"
-    "                                (OC.ID_PECUARISTA, OC.ID_PROPRIEDADE_RURAL, "
+    "                                (LO.ID_PECUARISTA, LO.ID_PROPRIEDADE_RURAL, "
     "HI.VALOR_PH))) G,\n"
     "       KORVA_MAT.CAMARA C,\n"
     "       KORVA_PEC.PECUARISTA PE,\n"
