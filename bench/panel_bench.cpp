@@ -14,6 +14,7 @@
 #include "panel/painelpdf.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -36,6 +37,18 @@ struct Plant
     }
 };
 
+const QString kServerDatabase = QStringLiteral("r10bench_panel");
+
+/// The workstation's connection string to the server database an earlier run kept.
+QString keptServerDatabase()
+{
+    static const QRegularExpression dbname(QStringLiteral(R"((^|\s)dbname\s*=\s*('[^']*'|\S+))"));
+    QString admin = qEnvironmentVariable("R10_PG_CONNINFO");
+    admin.remove(dbname);
+    return hostdb::ServerPlant::clientConnInfo(admin + QStringLiteral(" dbname=") +
+                                               kServerDatabase);
+}
+
 /// The year's plant on a backend; null when the server is wanted but not given.
 Plant *plant(bool server)
 {
@@ -57,9 +70,13 @@ Plant *plant(bool server)
         const hostdb::PlantAccount account{"BENCHPANEL", "bench-pass", "bench-role"};
         // A file plant kept by an earlier run (R10_BENCH_KEEP) is read as it is: profiling
         // the panel need not wait for a year to be generated again.
+        // With it, the server's database kept by that run (R10_BENCH_KEEP) is read as it
+        // is too: what the server was given since (an index, a setting) is measured at once.
         const QString kept = qEnvironmentVariable("R10_BENCH_PLANT");
-        if (!server && !kept.isEmpty()) {
-            slot->library = benchDataModule(account, QDir(kept).filePath("plant.db"), false);
+        if (!kept.isEmpty()) {
+            const QString database =
+                server ? keptServerDatabase() : QDir(kept).filePath(QStringLiteral("plant.db"));
+            slot->library = benchDataModule(account, database, server);
             Global_Library = slot->library.get();
             slot->library->DBXConnection->open();
             return slot.get();
@@ -73,7 +90,7 @@ Plant *plant(bool server)
         options.days = 313;                   // Monday to Saturday, the whole year
         slot->readings = hostdb::generateDemo(builder, options).readings;
         if (server)
-            slot->serverDatabase = QStringLiteral("r10bench_panel");
+            slot->serverDatabase = kServerDatabase;
         const QString database = placeBenchPlant(builder, path, server, slot->serverDatabase);
         builder.close();
         slot->library = benchDataModule(account, database, server);

@@ -387,6 +387,7 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
     for (const QString &index : indexes)
         server.exec(index);
     server.exec(QStringLiteral("SET search_path = pg_catalog, pg_temp"));
+    server.exec(serverSql("indexes"));
 
     server.exec(serverSql("auth"));
     // The views that the module reads: each table under its own name, planned only for
@@ -524,7 +525,9 @@ void ServerPlant::publish(PlantBuilder &plant, const QString &adminConnInfo,
                  .arg(limits)
                  .arg(available));
     server.exec(QStringLiteral("COMMIT"));
-    server.exec(QStringLiteral("ANALYZE"));
+    // Vacuumed as well as analysed: a plant just loaded has no page marked all-visible, and
+    // until autovacuum comes by every index-only scan would still read the tables.
+    server.exec(QStringLiteral("VACUUM (ANALYZE)"));
 }
 
 QString ServerPlant::clientConnInfo(const QString &adminConnInfo)

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace panel {
 
@@ -69,12 +71,6 @@ QVector<Linha> linhasOferecidas(db::Connection &connection)
         linhas.append({q.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat(),
                        q.fieldByName(QStringLiteral("DESCRICAO")).asString()});
     return linhas;
-}
-
-QString texto(db::Query &q, const char *campo)
-{
-    const db::Field &f = q.fieldByName(QString::fromLatin1(campo));
-    return f.isNull() ? QString() : f.asString().trimmed();
 }
 
 // The counts of one panel, by pH value, as read from either backend.
@@ -134,37 +130,86 @@ struct Contagens
 
 using Aviso = std::function<void(const QString &)>;
 
-// A server groups the readings itself: one row per group and pH value.
-void contarAgrupadas(db::Connection &connection, const QList<QPair<QString, QVariant>> &valores,
-                     Contagens &k, const Aviso &avisar)
+// A server joins a year's readings by hashing its carcasses whole (some 100 MB): the
+// panel's statement gets the memory that takes, in a read-only transaction of its own
+// that gives the session's settings back when it ends. A session already in one (a report
+// being paged) is left as it is.
+class MemoriaDoServidor
 {
+public:
+    explicit MemoriaDoServidor(db::Connection &connection)
+        : m_connection(connection), m_propria(connection.isPostgres() && connection.beginSnapshot())
+    {
+        if (!m_propria)
+            return;
+        db::Query q(connection);
+        q.setSql(QStringLiteral("SELECT SET_CONFIG('work_mem', '64MB', TRUE) MEMORIA,\n"
+                                "       SET_CONFIG('hash_mem_multiplier', '2', TRUE) HASH\n"
+                                "  FROM DUAL"));
+        q.open();
+    }
+    ~MemoriaDoServidor()
+    {
+        if (m_propria)
+            m_connection.endSnapshot();
+    }
+    MemoriaDoServidor(const MemoriaDoServidor &) = delete;
+    MemoriaDoServidor &operator=(const MemoriaDoServidor &) = delete;
+
+private:
+    db::Connection &m_connection;
+    bool m_propria;
+};
+
+// A server groups the readings itself: one row per group and pH value.
+void contarAgrupadas(db::Connection &connection, const QString &texto,
+                     const QList<QPair<QString, QVariant>> &valores, Contagens &k,
+                     const Aviso &avisar)
+{
+    const MemoriaDoServidor memoria(connection);
     db::Query q(connection);
-    q.setSql(reports::comChaves(sql::Leituras));
+    q.setSql(reports::comChaves(texto));
     for (const auto &[nome, valor] : valores) {
+        db::Param *p = q.findParam(nome);
+        if (!p) // the period is written into the text
+            continue;
         if (valor.typeId() == QMetaType::QString)
-            q.param(nome).setString(valor.toString());
+            p->setString(valor.toString());
         else
-            q.param(nome).setInteger(valor.toInt());
+            p->setInteger(valor.toInt());
     }
     q.open();
     avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
-    const db::Field &tabela = q.fieldByName(QStringLiteral("TABELA"));
-    const db::Field &valorPh = q.fieldByName(QStringLiteral("VALOR_PH"));
-    const db::Field &quantidade = q.fieldByName(QStringLiteral("QTDE"));
+    const auto campo = [&](const char *nome) -> const db::Field & {
+        return q.fieldByName(QString::fromLatin1(nome));
+    };
+    const auto textoDe = [](const db::Field &f) {
+        return f.isNull() ? QString() : f.asString().trimmed();
+    };
+    const db::Field &tabela = campo("TABELA");
+    const db::Field &dia = campo("DIA");
+    const db::Field &idCamara = campo("ID_CAMARA");
+    const db::Field &codigo = campo("CODIGO_CAMARA");
+    const db::Field &descricao = campo("DESCRICAO");
+    const db::Field &idPecuarista = campo("ID_PECUARISTA");
+    const db::Field &nomePecuarista = campo("NOME_PECUARISTA");
+    const db::Field &idPropriedade = campo("ID_PROPRIEDADE_RURAL");
+    const db::Field &nomePropriedade = campo("NOME_PROPRIEDADE");
+    const db::Field &municipio = campo("MUNICIPIO");
+    const db::Field &uf = campo("UF");
+    const db::Field &valorPh = campo("VALOR_PH");
+    const db::Field &quantidade = campo("QTDE");
     for (q.first(); !q.eof(); q.next()) {
         const QString qual = tabela.asString();
         const QVariant ph = valorPh.isNull() ? QVariant() : QVariant(valorPh.asFloat());
         const qint64 n = quantidade.asInteger();
         if (qual == u'D')
-            k.dia(QDate::fromString(texto(q, "DIA"), QStringLiteral("dd/MM/yyyy")), ph, n);
+            k.dia(QDate::fromString(textoDe(dia), QStringLiteral("dd/MM/yyyy")), ph, n);
         else if (qual == u'C')
-            k.camara(q.fieldByName(QStringLiteral("ID_CAMARA")).asInteger(),
-                     q.fieldByName(QStringLiteral("CODIGO_CAMARA")).asInteger(),
-                     texto(q, "DESCRICAO"), ph, n);
+            k.camara(idCamara.asInteger(), codigo.asInteger(), textoDe(descricao), ph, n);
         else
-            k.produtor(texto(q, "ID_PECUARISTA"), texto(q, "NOME_PECUARISTA"),
-                       texto(q, "ID_PROPRIEDADE_RURAL"), texto(q, "NOME_PROPRIEDADE"),
-                       texto(q, "MUNICIPIO"), texto(q, "UF"), ph, n);
+            k.produtor(textoDe(idPecuarista), textoDe(nomePecuarista), textoDe(idPropriedade),
+                       textoDe(nomePropriedade), textoDe(municipio), textoDe(uf), ph, n);
     }
 }
 
@@ -247,21 +292,219 @@ QString numeroOuNada(const db::SqliteRows &r, int coluna)
     return r.isNull(coluna) ? QString() : QString::number(r.integer(coluna));
 }
 
-// The embedded database hands over every reading, counted here in one pass: its engine
-// would sort them once per grouping, which is most of a year's time.
+// A whole number as the file's engine compares it with a key: a value stored as a
+// fraction (or null) matches none.
+bool chaveInteira(const db::SqliteRows &r, int coluna, qint64 &chave)
+{
+    if (r.isNull(coluna))
+        return false;
+    chave = r.integer(coluna);
+    return double(chave) == r.real(coluna);
+}
+
+// The lots with their producers, and the pH destinations that pass the habilitation list,
+// read once: small tables that the engine would otherwise search for every reading.
+struct Cadastros
+{
+    /// A producer as the purchase order names it; the first is that of a lot without an
+    /// order (or with an order not found, or without producer and property).
+    struct Produtor
+    {
+        QString idPecuarista, nome, idPropriedade, propriedade, municipio, uf;
+    };
+    struct Lote
+    {
+        std::optional<qint64> destino;
+        int produtor = 0; ///< into produtores
+    };
+    QVector<Produtor> produtores{Produtor{}};
+    std::unordered_map<qint64, Lote> lotes;
+    std::unordered_set<qint64> destinos;
+
+    Cadastros(db::Connection &connection, const QList<QPair<QString, QVariant>> &valores)
+    {
+        // Orders of one producer and property count as one producer.
+        std::unordered_map<qint64, int> produtorDaOrdem;
+        {
+            QHash<QString, int> indice{{QStringLiteral("|"), 0}};
+            db::SqliteRows r(connection, reports::comChaves(sql::Ordens), {});
+            while (r.next()) {
+                qint64 id = 0;
+                if (!chaveInteira(r, 0, id))
+                    continue;
+                Produtor p{numeroOuNada(r, 1), textoOuNada(r, 2), numeroOuNada(r, 3),
+                           textoOuNada(r, 4),  textoOuNada(r, 5), textoOuNada(r, 6)};
+                const QString chave = p.idPecuarista + u'|' + p.idPropriedade;
+                auto it = indice.find(chave);
+                if (it == indice.end()) {
+                    it = indice.insert(chave, int(produtores.size()));
+                    produtores.append(std::move(p));
+                }
+                produtorDaOrdem.emplace(id, *it);
+            }
+        }
+        {
+            db::SqliteRows r(connection, reports::comChaves(sql::Lotes), {});
+            while (r.next()) {
+                qint64 id = 0;
+                if (!chaveInteira(r, 0, id))
+                    continue;
+                Lote lote;
+                qint64 valor = 0;
+                if (chaveInteira(r, 1, valor))
+                    lote.destino = valor;
+                else if (!r.isNull(1))
+                    lote.destino = kNenhumDestino;
+                if (chaveInteira(r, 2, valor)) {
+                    const auto ordem = produtorDaOrdem.find(valor);
+                    if (ordem != produtorDaOrdem.end())
+                        lote.produtor = ordem->second;
+                }
+                lotes.emplace(id, lote);
+            }
+        }
+        db::SqliteRows r(connection, reports::comChaves(sql::Destinos), valores);
+        while (r.next()) {
+            qint64 id = 0;
+            if (chaveInteira(r, 0, id))
+                destinos.insert(id);
+        }
+    }
+
+    /// A destination stored as something no destination's id equals.
+    static constexpr qint64 kNenhumDestino = std::numeric_limits<qint64>::min();
+};
+
+// A side's pH destination: the first of `procedencias` stored (a value that is no whole
+// number matches no destination), else the lot's.
+std::optional<qint64> destinoDoLado(const db::SqliteRows &r, std::initializer_list<int> colunas,
+                                    const std::optional<qint64> &doLote)
+{
+    for (const int coluna : colunas) {
+        qint64 valor = 0;
+        if (chaveInteira(r, coluna, valor))
+            return valor;
+        if (!r.isNull(coluna))
+            return Cadastros::kNenhumDestino;
+    }
+    return doLote;
+}
+
+// What a carcass gives its readings: the producer of its lot and whether each side's pH
+// destination passes; -1: the carcass is not read (no lot, or it fails the situation or
+// the age list).
+struct Carcaca
+{
+    qint32 produtor = -1;
+    bool ladoA = false;
+    bool ladoB = false;
+};
+
+// The carcasses of the readings, looked up by id: a table over the ids from the lowest
+// to the highest the readings name when they are most of them, else a hash.
+class CarcacasDasLeituras
+{
+public:
+    CarcacasDasLeituras(db::Connection &connection, QList<QPair<QString, QVariant>> valores,
+                        const Cadastros &cadastros, qint64 primeira, qint64 ultima,
+                        std::size_t leituras)
+        : m_primeira(primeira)
+    {
+        // The whole table in its own order costs less than finding most of it by id.
+        qint64 menor = 0;
+        qint64 maior = -1;
+        {
+            db::SqliteRows r(connection, reports::comChaves(sql::FaixaDasCarcacas), {});
+            if (r.next() && chaveInteira(r, 0, menor) && !chaveInteira(r, 1, maior))
+                maior = -1;
+        }
+        const bool todas = maior >= menor && (ultima - primeira) > (maior - menor) / 4;
+        const quint64 faixa = quint64(ultima - primeira) + 1;
+        m_densa = faixa <= 4 * quint64(leituras) + 1024;
+        if (m_densa)
+            m_tabela.resize(faixa);
+        valores.append({QStringLiteral("PRIMEIRA"), primeira});
+        valores.append({QStringLiteral("ULTIMA"), ultima});
+        db::SqliteRows r(connection,
+                         reports::comChaves(todas ? sql::Carcacas : sql::CarcacasDaFaixa), valores);
+        while (r.next()) {
+            qint64 id = 0;
+            qint64 lote = 0;
+            if (!chaveInteira(r, 0, id) || id < primeira || id > ultima ||
+                !chaveInteira(r, 1, lote))
+                continue;
+            const auto l = cadastros.lotes.find(lote);
+            if (l == cadastros.lotes.end())
+                continue;
+            const auto passa = [&](const std::optional<qint64> &destino) {
+                return destino && cadastros.destinos.contains(*destino);
+            };
+            Carcaca c;
+            c.produtor = l->second.produtor;
+            c.ladoA = passa(destinoDoLado(r, {2}, l->second.destino));
+            c.ladoB = passa(destinoDoLado(r, {3, 2}, l->second.destino));
+            if (m_densa)
+                m_tabela[std::size_t(id - primeira)] = c;
+            else
+                m_hash.emplace(id, c);
+        }
+    }
+
+    /// The carcass, or null when it is not read.
+    const Carcaca *achar(qint64 id) const
+    {
+        const Carcaca *c = nullptr;
+        if (m_densa) {
+            c = &m_tabela[std::size_t(id - m_primeira)];
+        } else {
+            const auto it = m_hash.find(id);
+            c = it == m_hash.end() ? nullptr : &it->second;
+        }
+        return c && c->produtor >= 0 ? c : nullptr;
+    }
+
+private:
+    qint64 m_primeira;
+    bool m_densa = false;
+    std::vector<Carcaca> m_tabela;
+    std::unordered_map<qint64, Carcaca> m_hash;
+};
+
+// The embedded database hands over the readings of the period, an opening at a time;
+// their carcasses, lots and destinations are read once and looked up here, and the
+// readings are counted in one pass: the engine would search three tables for every
+// reading, and sort every reading once per grouping, which was most of a year's time.
 void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVariant>> &valores,
                    Contagens &k, const Aviso &avisar)
 {
-    QHash<QByteArray, int> indiceDia;
-    QVector<QDate> dias;
-    ContagemPorGrupo porDia;
-    ContagemPorGrupo porCamara;
-    ContagemPorGrupo porOrdem; // a lot without an order: group -1
+    const Cadastros cadastros(connection, valores);
+    // The readings, kept until their carcasses are read: the day and chamber of a run of
+    // readings, and each reading's carcass, pH and side.
+    struct Grupo
     {
+        int dia;
+        qint64 camara;
+    };
+    struct Leitura
+    {
+        qint64 carcaca;
+        qint32 ph;
+        quint32 grupoELado; ///< group * 2, + 1 for side B
+    };
+    QVector<QDate> dias;
+    std::vector<Grupo> grupos;
+    std::vector<Leitura> leituras;
+    qint64 primeira = std::numeric_limits<qint64>::max();
+    qint64 ultima = std::numeric_limits<qint64>::min();
+    {
+        QHash<QByteArray, int> indiceDia;
         db::SqliteRows r(connection, reports::comChaves(sql::LeiturasUmaAUma), valores);
         QByteArray ultimoDia;
         int dia = -1;
         while (r.next()) {
+            qint64 carcaca = 0;
+            if (!chaveInteira(r, 4, carcaca))
+                continue;
             // Stored as 'YYYY-MM-DD': only midnights are on a day of the period.
             const QByteArrayView texto = r.bytes(0);
             if (dia < 0 || texto != ultimoDia) {
@@ -274,10 +517,30 @@ void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVaria
                 }
                 dia = *it;
             }
+            const qint64 camara = r.integer(1);
+            if (grupos.empty() || grupos.back().dia != dia || grupos.back().camara != camara)
+                grupos.push_back({dia, camara});
             const int ph = r.isNull(3) ? ContagemPorGrupo::kSemPh : centesimos(r.real(3));
-            porDia.somar(dia, ph);
-            porCamara.somar(r.integer(1), ph);
-            porOrdem.somar(r.isNull(2) ? -1 : r.integer(2), ph);
+            leituras.push_back(
+                {carcaca, ph, quint32(grupos.size() - 1) * 2 + (r.integer(2) == 1 ? 0 : 1)});
+            primeira = std::min(primeira, carcaca);
+            ultima = std::max(ultima, carcaca);
+        }
+    }
+    ContagemPorGrupo porDia;
+    ContagemPorGrupo porCamara;
+    ContagemPorGrupo porProdutor;
+    if (!leituras.empty()) {
+        const CarcacasDasLeituras carcacas(connection, valores, cadastros, primeira, ultima,
+                                           leituras.size());
+        for (const Leitura &l : leituras) {
+            const Carcaca *c = carcacas.achar(l.carcaca);
+            if (!c || !((l.grupoELado & 1) ? c->ladoB : c->ladoA))
+                continue;
+            const Grupo &g = grupos[l.grupoELado / 2];
+            porDia.somar(g.dia, l.ph);
+            porCamara.somar(g.camara, l.ph);
+            porProdutor.somar(c->produtor, l.ph);
         }
     }
     avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
@@ -293,22 +556,9 @@ void contarUmaAUma(db::Connection &connection, const QList<QPair<QString, QVaria
         const auto c = camaras.value(id);
         k.camara(id, c.first, c.second, ph, n);
     });
-
-    struct Ordem
-    {
-        QString idPecuarista, nome, idPropriedade, propriedade, municipio, uf;
-    };
-    QHash<qint64, Ordem> ordens;
-    {
-        db::SqliteRows r(connection, reports::comChaves(sql::Ordens), {});
-        while (r.next())
-            ordens.insert(r.integer(0),
-                          Ordem{numeroOuNada(r, 1), textoOuNada(r, 2), numeroOuNada(r, 3),
-                                textoOuNada(r, 4), textoOuNada(r, 5), textoOuNada(r, 6)});
-    }
-    porOrdem.cada([&](qint64 id, const QVariant &ph, qint64 n) {
-        const Ordem o = id < 0 ? Ordem{} : ordens.value(id);
-        k.produtor(o.idPecuarista, o.nome, o.idPropriedade, o.propriedade, o.municipio, o.uf, ph,
+    porProdutor.cada([&](qint64 i, const QVariant &ph, qint64 n) {
+        const Cadastros::Produtor &p = cadastros.produtores[i];
+        k.produtor(p.idPecuarista, p.nome, p.idPropriedade, p.propriedade, p.municipio, p.uf, ph,
                    n);
     });
 }
@@ -490,9 +740,11 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     painel.pedido = pedido;
     painel.limites = limites;
     QVector<QVariant> ids;
+    QVector<int> linhas;
     for (const Linha &linha : oferecidas) {
         if (pedido.linhas.isEmpty() || pedido.linhas.contains(linha.id)) {
             ids.append(QVariant(int(linha.id)));
+            linhas.append(int(linha.id));
             painel.linhas.append(linha.descricao);
         }
     }
@@ -532,7 +784,8 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     if (connection.isEmbedded())
         contarUmaAUma(connection, valores, contagens, avisar);
     else
-        contarAgrupadas(connection, valores, contagens, avisar);
+        contarAgrupadas(connection, sql::leiturasAgrupadas(linhas, pedido.inicio, pedido.fim),
+                        valores, contagens, avisar);
     painel.total = contagens.total.medidas(limites);
     if (painel.total.lidas == 0)
         throw reports::R10Error(

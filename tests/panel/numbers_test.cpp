@@ -373,3 +373,81 @@ TEST(PanelDemo, APanelReadWhileAReportIsPagedLeavesThatReportsFilters)
     EXPECT_THROW(panel::lerPainel(c, outro, {}), reports::R10Error) << "nothing read";
     EXPECT_EQ(linhas(paginado.modelo()), esperadas);
 }
+
+namespace {
+
+// Line 10, chamber 100, 06/05/2024: carcasses that point at what the plant lacks. Lot 99
+// does not exist (carcass 2), order 9 does not exist (lot 2), lot 3 has no destination,
+// lot 4 and side A of carcass 5000000 name destination 8, which does not exist. A side's
+// pH destination is the carcass's own (side B: PROCEDENCIA_PH_B first), else the lot's.
+// On 07/05 one carcass with a plain lot. The carcass ids are far apart: the module finds
+// a day's carcasses by id and several days' by reading every carcass.
+const char *const kMissingLinksRows = R"(
+INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, SIF, CIDADE, UF) VALUES
+  (1, 'Frigorífico Teste', '4321', 'Campo Grande', 'MS');
+INSERT INTO KORVA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, TIPO_PROCESSO) VALUES
+  (10, 1, 'Linha Um', 1, 'M');
+INSERT INTO KORVA_MAT.CAMARA (ID_CAMARA, CODIGO_CAMARA, DESCRICAO, TIPO_CAMARA, ATIVO) VALUES
+  (100, 1, 'Câmara 01', 'C', 1);
+INSERT INTO KORVA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, PRIORIDADE, ATIVO, CLASSIFICACAO_RASTREABILIDADE) VALUES
+  (1, 'UE', 'União Europeia', 'P', 1, 1, 'S'), (3, 'MI', 'Mercado Interno', 'P', 3, 1, 'N');
+INSERT INTO KORVA_PEC.TIPIFICACAO_GADO (ID_TIPIFICACAO_GADO, DESCRICAO, GRAXARIA) VALUES (1, 'Normal', 0);
+INSERT INTO KORVA_PEC.IDADE (ID_IDADE, DESCRICAO) VALUES (1, 'Até 24 meses');
+INSERT INTO KORVA_PEC.PECUARISTA (ID_PECUARISTA, NOME) VALUES (1, 'Ana Criadora');
+INSERT INTO KORVA_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, ID_PECUARISTA, NOME, MUNICIPIO, UF) VALUES
+  (1, 1, 'Fazenda Alfa', 'Campo Grande', 'MS');
+INSERT INTO KORVA_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, ID_PECUARISTA, ID_PROPRIEDADE_RURAL, DATA) VALUES
+  (1, 1, 1, 1, '2024-05-01');
+INSERT INTO KORVA_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, SEQUENCIA, DATA, ID_DESTINO_ABATE) VALUES
+  (1, 1, 1, '2024-05-06', 3), (2, 9, 2, '2024-05-06', 3), (3, 1, 3, '2024-05-06', NULL),
+  (4, 1, 4, '2024-05-06', 8);
+INSERT INTO KORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, CODIGO_EMPRESA, DATA_ABATE, SEQUENCIA_ABATE, ID_TIPIFICACAO, ID_IDADE, SEXO, RESULTADO_CLASSIFICACAO, PROCEDENCIA_PH, PROCEDENCIA_PH_B) VALUES
+  (1, 1, 1, '2024-05-06', 1, 1, 1, 'M', 'EX', NULL, NULL),
+  (2, 99, 1, '2024-05-06', 2, 1, 1, 'M', 'EX', NULL, NULL),
+  (3, 2, 1, '2024-05-06', 3, 1, 1, 'M', 'EX', NULL, NULL),
+  (4, 3, 1, '2024-05-06', 4, 1, 1, 'M', 'EX', NULL, 1),
+  (5, 4, 1, '2024-05-06', 5, 1, 1, 'M', 'EX', 3, NULL),
+  (5000000, 1, 1, '2024-05-06', 6, 1, 1, 'M', 'EX', 8, 3),
+  (7, 1, 1, '2024-05-07', 1, 1, 1, 'M', 'EX', NULL, NULL);
+INSERT INTO KORVA_PEC.HISTORICO_ABERTURA_CAMARA (ID_HISTORICO_ABERTURA_CAMARA, ID_CAMARA, ID_LINHA_PRODUCAO, DATA_ABATE) VALUES
+  (1, 100, 10, '2024-05-06'), (2, 100, 10, '2024-05-07');
+INSERT INTO KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM (ID_HISTORICO_ABERTURA_CAMARA_ITEM, ID_HISTORICO_ABERTURA_CAMARA, ID_REGISTRO_ABATE, BANDA, VALOR_PH) VALUES
+  (1, 1, 1, 1, 5.50), (2, 1, 1, 2, 5.60), (3, 1, 2, 1, 5.70), (4, 1, 3, 1, 5.80),
+  (5, 1, 4, 1, 5.90), (6, 1, 4, 2, 6.00), (7, 1, 5, 1, 6.10), (8, 1, 5, 2, 6.20),
+  (9, 1, 5000000, 1, 6.30), (10, 1, 5000000, 2, 6.40), (11, 2, 7, 1, 5.55);
+)";
+
+// What report R10's joins drop, the panel drops on either backend: a reading whose
+// carcass's lot is missing, whose side has no pH destination or names one that does not
+// exist; a lot whose order is missing is counted under the producer not informed.
+TEST(PanelMissingLinks, ReadingsAreJoinedAsReportR10JoinsThem)
+{
+    PanelPlant plant(QString::fromUtf8(kMissingLinksRows));
+    PainelPedido todas = pedido(dia(6), dia(6), {10});
+    const Painel p = panel::lerPainel(sessao(), todas, {});
+    // Counted: carcass 1 both sides, 3 side A, 4 side B (its own 'UE'), 5 both sides (the
+    // carcass's 'MI' over the lot's missing one), 5000000 side B.
+    confere(p.total, {7, 7, 5, 4, 41.60 / 7, 6.00}, QStringLiteral("total"));
+    ASSERT_EQ(p.produtores.size(), 2);
+    QMap<QString, qint64> porNome;
+    for (const panel::PainelProdutor &produtor : p.produtores)
+        porNome[produtor.nome] = produtor.medidas.lidas;
+    EXPECT_EQ(porNome.value(QStringLiteral("Ana Criadora")), 6);
+    EXPECT_EQ(porNome.value(QStringLiteral("(produtor não informado)")), 1);
+
+    struct Caso
+    {
+        const char *habilitacao;
+        qint64 lidas;
+    };
+    for (const Caso &c : {Caso{"UE", 1}, Caso{"MI", 6}}) {
+        SCOPED_TRACE(c.habilitacao);
+        PainelPedido filtrado = todas;
+        filtrado.habilitacoes = {QString::fromLatin1(c.habilitacao)};
+        EXPECT_EQ(panel::lerPainel(sessao(), filtrado, {}).total.lidas, c.lidas);
+    }
+    EXPECT_EQ(panel::lerPainel(sessao(), pedido(dia(7), dia(7), {10}), {}).total.lidas, 1);
+    EXPECT_EQ(panel::lerPainel(sessao(), pedido(dia(6), dia(7), {10}), {}).total.lidas, 8);
+}
+
+} // namespace
