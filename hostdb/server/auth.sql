@@ -109,9 +109,11 @@ $$;
 -- is ever made (nothing of the plant's statistics reaches an estimate or an operator of
 -- the caller's), and with it the condition folds away and the plan is the table's own.
 -- A session never loses the role once it has it, so a plan kept for the session stays
--- right.
+-- right. PARALLEL RESTRICTED: it reads this backend's own pid and temporary schema, so
+-- only the leader may run it; left unsafe (the default), no statement that reads the
+-- plant could have a parallel plan at all.
 CREATE FUNCTION KORVA_AUTH.PAPEL_ATIVO() RETURNS BOOLEAN
-LANGUAGE plpgsql IMMUTABLE SECURITY DEFINER
+LANGUAGE plpgsql IMMUTABLE PARALLEL RESTRICTED SECURITY DEFINER
 SET search_path = pg_catalog, korva_auth, pg_temp AS $$
 BEGIN
   IF EXISTS (SELECT 1
