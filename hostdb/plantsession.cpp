@@ -33,14 +33,17 @@ bool isNull(sqlite3_value *value)
     return sqlite3_value_type(value) == SQLITE_NULL;
 }
 
+void resultUtf8(sqlite3_context *context, const QByteArray &text)
+{
+    if (text.isEmpty()) // Oracle's empty string is null
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
 void resultText(sqlite3_context *context, const QString &text)
 {
-    if (text.isEmpty()) { // Oracle's empty string is null
-        sqlite3_result_null(context);
-        return;
-    }
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_result_text(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    resultUtf8(context, text.toUtf8());
 }
 
 void resultError(sqlite3_context *context, const QString &message)
@@ -560,14 +563,6 @@ void addToKey(QByteArray &key, const QString &text)
     key += '\0';
 }
 
-void resultUtf8(sqlite3_context *context, const QByteArray &text)
-{
-    if (text.isEmpty()) // Oracle's empty string is null
-        sqlite3_result_null(context);
-    else
-        sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
 // Gives the program's result for a side: the memo's when it holds one, else computed
 // for every side (told whether the memo is usable), which the memo then keeps.
 template <typename Compute>
@@ -790,8 +785,8 @@ void PlantSession::close()
     if (d->handle)
         sqlite3_set_authorizer(d->handle, nullptr, nullptr);
     for (SqliteStatement *statement : {&d->roleHash, &d->nlsUpdate, &d->permission,
-                                       &d->destinationList, &d->carcassDestinations, &d->anomalies, &d->ownerName,
-                                       &d->propertyName})
+                                       &d->destinationList, &d->carcassDestinations,
+                                       &d->anomalies, &d->ownerName, &d->propertyName})
         statement->finalize();
 }
 

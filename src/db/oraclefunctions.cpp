@@ -347,14 +347,18 @@ QString argText(sqlite3_value *v)
 }
 
 // Oracle has no empty string: an empty result is NULL.
+void resultUtf8(sqlite3_context *ctx, const char *text, std::size_t size)
+{
+    if (size == 0)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_text(ctx, text, int(size), SQLITE_TRANSIENT);
+}
+
 void resultText(sqlite3_context *ctx, const QString &text)
 {
-    if (text.isEmpty()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     const QByteArray utf8 = text.toUtf8();
-    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    resultUtf8(ctx, utf8.constData(), std::size_t(utf8.size()));
 }
 
 void resultError(sqlite3_context *ctx, const QString &message)
@@ -435,9 +439,7 @@ void fnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                        std::size_t(sqlite3_value_bytes(v)));
         }
     }
-    if (out.empty())
-        return sqlite3_result_null(ctx);
-    sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+    resultUtf8(ctx, out.data(), out.size());
 }
 
 void fnToChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)

@@ -33,12 +33,7 @@ QByteArray srgbProfile()
 
 void appendColor(std::string &out, const QColor &color, const char *op)
 {
-    appendNumber(out, color.redF());
-    out += ' ';
-    appendNumber(out, color.greenF());
-    out += ' ';
-    appendNumber(out, color.blueF());
-    out += op;
+    appendRgb(out, color.redF(), color.greenF(), color.blueF(), op);
 }
 
 } // namespace

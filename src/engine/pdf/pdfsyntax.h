@@ -38,6 +38,18 @@ template <typename Out> void appendNumber(Out &out, double value)
     out.append(digits, length);
 }
 
+/// Appends a colour's red, green and blue followed by @p op (" rg\n", " RG\n").
+template <typename Out>
+void appendRgb(Out &out, double red, double green, double blue, const char *op)
+{
+    appendNumber(out, red);
+    out.push_back(' ');
+    appendNumber(out, green);
+    out.push_back(' ');
+    appendNumber(out, blue);
+    out.append(op);
+}
+
 /// Appends a 16-bit value as four hexadecimal digits (a glyph of an Identity-H font).
 template <typename Out> void appendHex4(Out &out, unsigned value)
 {

@@ -32,12 +32,8 @@ void appendColor(QByteArray &out, const QColor &color, const char *op)
 {
     // Over white paper, as PDF/A without transparency shows it.
     const double a = color.alphaF();
-    appendNumber(out, color.redF() * a + 1 - a);
-    out.append(' ');
-    appendNumber(out, color.greenF() * a + 1 - a);
-    out.append(' ');
-    appendNumber(out, color.blueF() * a + 1 - a);
-    out.append(op);
+    appendRgb(out, color.redF() * a + 1 - a, color.greenF() * a + 1 - a, color.blueF() * a + 1 - a,
+              op);
 }
 
 void appendMatrix(QByteArray &out, const QTransform &t)
