@@ -11,6 +11,7 @@
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QHorizontalBarSeries>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
@@ -384,6 +385,31 @@ void pintarGrafico(QPainter &painter, QChart *chart, const QRectF &alvo,
         item->setCacheMode(QGraphicsItem::NoCache);
     scene.render(&painter, alvo, scene.sceneRect(), Qt::IgnoreAspectRatio);
     scene.removeItem(chart);
+}
+
+void usarFamilia(QChart *chart, const QString &familia)
+{
+    const auto na = [&](QFont fonte) {
+        fonte.setFamilies({familia});
+        return fonte;
+    };
+    chart->setTitleFont(na(chart->titleFont()));
+    chart->legend()->setFont(na(chart->legend()->font()));
+    const auto eixos = chart->axes();
+    for (QAbstractAxis *eixo : eixos) {
+        eixo->setLabelsFont(na(eixo->labelsFont()));
+        eixo->setTitleFont(na(eixo->titleFont()));
+    }
+    const auto series = chart->series();
+    for (QAbstractSeries *serie : series) {
+        if (auto *barras = qobject_cast<QAbstractBarSeries *>(serie)) {
+            const auto conjuntos = barras->barSets();
+            for (QBarSet *conjunto : conjuntos)
+                conjunto->setLabelFont(na(conjunto->labelFont()));
+        } else if (auto *pontos = qobject_cast<QXYSeries *>(serie)) {
+            pontos->setPointLabelsFont(na(pontos->pointLabelsFont()));
+        }
+    }
 }
 
 } // namespace panel

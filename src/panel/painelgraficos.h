@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QString>
 
 class QChart;
 class QPainter;
@@ -32,5 +33,10 @@ QChart *graficoHistograma(const Painel &painel);
 /// `tamanhoLogico` and scaled), as a PDF page or a printer wants it.
 void pintarGrafico(QPainter &painter, QChart *chart, const QRectF &alvo,
                    const QSizeF &tamanhoLogico);
+
+/// Sets every text of the chart (title, legend, axes, bar values, point labels) in
+/// `familia`, keeping each one's size and weight: a page prints its charts in the family
+/// its fonts were checked for, not the desktop's.
+void usarFamilia(QChart *chart, const QString &familia);
 
 } // namespace panel

@@ -78,6 +78,7 @@ Primitive fundo(const QRectF &caixa, const QColor &cor)
 Primitive grafico(QChart *chart, const QRectF &alvo, const QSizeF &tamanhoLogico)
 {
     const QRectF origem(QPointF(0, 0), tamanhoLogico);
+    usarFamilia(chart, fonte(8).family());
     auto desenho = std::make_shared<QPicture>();
     {
         QPainter p(desenho.get());

@@ -182,7 +182,8 @@ TEST_F(PanelPdf, TheThresholdsComeFromTheSettings)
 }
 
 // Written by the engine's own writer: its Producer, every font an embedded subset mapped
-// back to Unicode, and the charts of the first page as paths, not a picture of them.
+// back to Unicode and of the one family checked before writing (the charts' text too, not
+// the desktop's font), and the charts of the first page as paths, not a picture of them.
 TEST_F(PanelPdf, IsWrittenByTheEnginesWriterWithChartsAsVectors)
 {
     const QString pdf = s_plant->dir.filePath("escritor.pdf");
@@ -192,7 +193,7 @@ TEST_F(PanelPdf, IsWrittenByTheEnginesWriterWithChartsAsVectors)
 
     const QStringList fonts = runOut("pdffonts", {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
     EXPECT_GE(fonts.size(), 2);
-    static const QRegularExpression subset(QStringLiteral("^[A-Z]{6}\\+\\S+ "));
+    static const QRegularExpression subset(QStringLiteral("^[A-Z]{6}\\+LiberationSans\\S* "));
     for (const QString &line : fonts) {
         const QStringList c = line.split(u' ', Qt::SkipEmptyParts);
         EXPECT_TRUE(subset.match(line).hasMatch()) << line.toStdString();
