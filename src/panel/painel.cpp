@@ -162,6 +162,31 @@ private:
 };
 
 // A server groups the readings itself: one row per group and pH value.
+// Carcasses are numbered as they are slaughtered, so a short period's readings name a
+// narrow band of the slaughter register's ids: the server then reads that band by its
+// index instead of hashing the whole register (a month of the demo year: the band found
+// in about 50 ms, the read in half the time). A long period's band is most of the
+// register, and finding it would cost more than it saves.
+constexpr int kDiasComFaixa = 92;
+
+QList<QPair<QString, QVariant>> faixaDasCarcacas(db::Connection &connection,
+                                                 const QVector<int> &linhas, const QDate &inicio,
+                                                 const QDate &fim)
+{
+    if (inicio.daysTo(fim) + 1 > kDiasComFaixa)
+        return {{QStringLiteral("LIMITARCARCACAS"), 0},
+                {QStringLiteral("PRIMEIRA"), 0},
+                {QStringLiteral("ULTIMA"), 0}};
+    db::Query q(connection);
+    q.setSql(sql::faixaDasLeituras(linhas, inicio, fim));
+    q.open();
+    // No reading at all: a band of nothing, and the read finds nothing.
+    const bool nenhuma = q.field(0).isNull() || q.field(1).isNull();
+    return {{QStringLiteral("LIMITARCARCACAS"), 1},
+            {QStringLiteral("PRIMEIRA"), nenhuma ? qint64(1) : q.field(0).asInteger()},
+            {QStringLiteral("ULTIMA"), nenhuma ? qint64(0) : q.field(1).asInteger()}};
+}
+
 void contarAgrupadas(db::Connection &connection, const QString &texto,
                      const QList<QPair<QString, QVariant>> &valores, Contagens &k,
                      const Aviso &avisar)
@@ -176,7 +201,7 @@ void contarAgrupadas(db::Connection &connection, const QString &texto,
         if (valor.typeId() == QMetaType::QString)
             p->setString(valor.toString());
         else
-            p->setInteger(valor.toInt());
+            p->setInteger(valor.toLongLong());
     }
     q.open();
     avisar(QStringLiteral("Calculando médias, medianas e percentuais..."));
@@ -785,7 +810,8 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
         contarUmaAUma(connection, valores, contagens, avisar);
     else
         contarAgrupadas(connection, sql::leiturasAgrupadas(linhas, pedido.inicio, pedido.fim),
-                        valores, contagens, avisar);
+                        valores + faixaDasCarcacas(connection, linhas, pedido.inicio, pedido.fim),
+                        contagens, avisar);
     painel.total = contagens.total.medidas(limites);
     if (painel.total.lidas == 0)
         throw reports::R10Error(

@@ -60,6 +60,8 @@ static const char *const kLeiturasAgrupadas =
     "         WHERE H.ID_LINHA_PRODUCAO IN (%1)\n"
     "           AND H.DATA_ABATE IN (%2)\n" R10_PAINEL_ITENS
     "           AND R.ID_REGISTRO_ABATE = HI.ID_REGISTRO_ABATE\n"
+    "           AND (((:LIMITARCARCACAS = 1) AND (R.ID_REGISTRO_ABATE >= :PRIMEIRA)\n"
+    "                 AND (R.ID_REGISTRO_ABATE <= :ULTIMA)) OR (:LIMITARCARCACAS = 0))\n"
     "           AND " R10_PAINEL_CARCACA "           AND LO.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"
     "           AND DA.ID_DESTINO_ABATE = " R10_PAINEL_DESTINO_PH "\n"
     "           AND " R10_PAINEL_PROCEDENCIA "\n"
@@ -73,17 +75,37 @@ static const char *const kLeiturasAgrupadas =
     "   AND PE.ID_PECUARISTA (+) = G.ID_PECUARISTA\n"
     "   AND PR.ID_PROPRIEDADE_RURAL (+) = G.ID_PROPRIEDADE_RURAL";
 
-QString leiturasAgrupadas(const QVector<int> &linhas, const QDate &inicio, const QDate &fim)
+static const char *const kFaixaDasLeituras =
+    "SELECT /*PRG#8431*/ MIN(HI.ID_REGISTRO_ABATE) PRIMEIRA, MAX(HI.ID_REGISTRO_ABATE) ULTIMA\n"
+    "  FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA H,\n"
+    "       KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM HI\n"
+    " WHERE H.ID_LINHA_PRODUCAO IN (%1)\n"
+    "   AND H.DATA_ABATE IN (%2)\n"
+    "   AND HI.ID_HISTORICO_ABERTURA_CAMARA = H.ID_HISTORICO_ABERTURA_CAMARA";
+
+// The lines and the days of a period written into a text's %1 and %2: numbers and dates
+// of the module's own making, nothing a user typed.
+static QString comLinhasEDias(const char *texto, const QVector<int> &linhas, const QDate &inicio,
+                              const QDate &fim)
 {
-    // Numbers and dates of the module's own making: nothing a user typed.
     QStringList ids;
     for (const int linha : linhas)
         ids << QString::number(linha);
     QStringList dias;
     for (QDate dia = inicio; dia <= fim; dia = dia.addDays(1))
         dias << QStringLiteral("DATE '%1'").arg(dia.toString(QStringLiteral("yyyy-MM-dd")));
-    return QString::fromLatin1(kLeiturasAgrupadas)
-        .arg(ids.join(QStringLiteral(", ")), dias.join(QStringLiteral(", ")));
+    return QString::fromLatin1(texto).arg(ids.join(QStringLiteral(", ")),
+                                          dias.join(QStringLiteral(", ")));
+}
+
+QString leiturasAgrupadas(const QVector<int> &linhas, const QDate &inicio, const QDate &fim)
+{
+    return comLinhasEDias(kLeiturasAgrupadas, linhas, inicio, fim);
+}
+
+QString faixaDasLeituras(const QVector<int> &linhas, const QDate &inicio, const QDate &fim)
+{
+    return comLinhasEDias(kFaixaDasLeituras, linhas, inicio, fim);
 }
 
 // The period's range is what the file's engine searches the openings by; each day of

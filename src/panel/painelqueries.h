@@ -18,7 +18,12 @@ namespace panel::sql {
 /// planner then knows how many openings the period holds, and joins their readings by
 /// hashing the large tables for a year and by index for a few days. Mean, median, shares,
 /// totals and the histogram come out exact from those counts.
+/// The carcasses are those with ids from :PRIMEIRA to :ULTIMA when :LIMITARCARCACAS is 1
+/// (see faixaDasLeituras), all of them when it is 0.
 QString leiturasAgrupadas(const QVector<int> &linhas, const QDate &inicio, const QDate &fim);
+/// On a server: the lowest and the highest carcass id (PRIMEIRA, ULTIMA) that the period's
+/// openings of those lines read, both null when they read none.
+QString faixaDasLeituras(const QVector<int> &linhas, const QDate &inicio, const QDate &fim);
 
 /// On the embedded database: the readings of the period, one row each (DATA_ABATE,
 /// ID_CAMARA, BANDA, VALOR_PH, ID_REGISTRO_ABATE), an opening at a time, counted by the

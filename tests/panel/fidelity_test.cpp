@@ -250,7 +250,9 @@ TEST_F(PanelFidelity, EveryBarOfTheProducersChartHasItsOwnLabel)
 } // namespace
 
 // A day of a period is that day on its own, and what report R10's totals box counts for
-// it, even where openings carry a time of day on the first, a middle and the last day.
+// it, even where openings carry a time of day on the first, a middle and the last day, and
+// where a reading of the first day names a carcass of the last: the carcasses are read by
+// the band of ids the readings name, whatever the carcasses' own dates.
 TEST(PanelPeriod, EachDayOfAPeriodIsTheDayOnItsOwnAndReportR10sTotal)
 {
     // The demo's first opening of line 1 on each day moves to a time of that day.
@@ -262,6 +264,22 @@ TEST(PanelPeriod, EachDayOfAPeriodIsTheDayOnItsOwnAndReportR10sTotal)
                      "MIN(ID_HISTORICO_ABERTURA_CAMARA) FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA "
                      "WHERE ID_LINHA_PRODUCAO = 1 AND DATA_ABATE = '2024-05-0%1');\n")
                      .arg(d);
+    // Over the counted readings of line 1 on a day: active chambers of type 'C', sides A, B.
+    const auto lidas = [](const char *expressao, int d) {
+        return QStringLiteral("SELECT %1 FROM KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM I, "
+                              "KORVA_PEC.HISTORICO_ABERTURA_CAMARA H, KORVA_MAT.CAMARA C WHERE "
+                              "H.ID_HISTORICO_ABERTURA_CAMARA = I.ID_HISTORICO_ABERTURA_CAMARA AND "
+                              "C.ID_CAMARA = H.ID_CAMARA AND C.ATIVO = 1 AND C.TIPO_CAMARA = 'C' "
+                              "AND I.BANDA IN (1, 2) AND H.ID_LINHA_PRODUCAO = 1 AND "
+                              "H.DATA_ABATE = '2024-05-0%2'")
+            .arg(QLatin1String(expressao))
+            .arg(d);
+    };
+    // The first counted reading of the first day names the last carcass counted on the last.
+    horas += QStringLiteral("UPDATE KORVA_PEC.HISTORICO_ABERTURA_CAMARA_ITEM SET ID_REGISTRO_ABATE "
+                            "= (%1) WHERE ID_HISTORICO_ABERTURA_CAMARA_ITEM = (%2);\n")
+                 .arg(lidas("MAX(I.ID_REGISTRO_ABATE)", 8),
+                      lidas("MIN(I.ID_HISTORICO_ABERTURA_CAMARA_ITEM)", 6));
     const auto plant = PanelPlant::demo(40, 3, 3, horas);
     db::Connection &c = *plant->library->DBXConnection;
     const Painel periodo = panel::lerPainel(c, pedido(dia(6), dia(8), {1}), {});
