@@ -161,7 +161,6 @@ private:
     bool m_propria;
 };
 
-// A server groups the readings itself: one row per group and pH value.
 // Carcasses are numbered as they are slaughtered, so a short period's readings name a
 // narrow band of the slaughter register's ids: the server then reads that band by its
 // index instead of hashing the whole register (a month of the demo year: the band found
@@ -187,14 +186,18 @@ QList<QPair<QString, QVariant>> faixaDasCarcacas(db::Connection &connection,
             {QStringLiteral("ULTIMA"), nenhuma ? qint64(0) : q.field(1).asInteger()}};
 }
 
-void contarAgrupadas(db::Connection &connection, const QString &texto,
-                     const QList<QPair<QString, QVariant>> &valores, Contagens &k,
+// A server groups the readings itself: one row per group and pH value. The band of
+// carcasses is read in the same transaction as the readings, so both see one state of
+// the plant.
+void contarAgrupadas(db::Connection &connection, const QVector<int> &linhas, const QDate &inicio,
+                     const QDate &fim, const QList<QPair<QString, QVariant>> &valores, Contagens &k,
                      const Aviso &avisar)
 {
     const MemoriaDoServidor memoria(connection);
+    const auto faixa = faixaDasCarcacas(connection, linhas, inicio, fim);
     db::Query q(connection);
-    q.setSql(reports::comChaves(texto));
-    for (const auto &[nome, valor] : valores) {
+    q.setSql(reports::comChaves(sql::leiturasAgrupadas(linhas, inicio, fim)));
+    for (const auto &[nome, valor] : valores + faixa) {
         db::Param *p = q.findParam(nome);
         if (!p) // the period is written into the text
             continue;
@@ -809,9 +812,7 @@ Painel lerPainel(db::Connection &connection, const PainelPedido &pedido,
     if (connection.isEmbedded())
         contarUmaAUma(connection, valores, contagens, avisar);
     else
-        contarAgrupadas(connection, sql::leiturasAgrupadas(linhas, pedido.inicio, pedido.fim),
-                        valores + faixaDasCarcacas(connection, linhas, pedido.inicio, pedido.fim),
-                        contagens, avisar);
+        contarAgrupadas(connection, linhas, pedido.inicio, pedido.fim, valores, contagens, avisar);
     painel.total = contagens.total.medidas(limites);
     if (painel.total.lidas == 0)
         throw reports::R10Error(
