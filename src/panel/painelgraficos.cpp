@@ -35,6 +35,10 @@ QChart *novoGrafico(const QString &titulo)
     QFont fonte = chart->titleFont();
     fonte.setBold(true);
     chart->setTitleFont(fonte);
+    // Values on the axes and the bars in the tables' format: "5,8", "12,5%". A localized
+    // axis copies the text around its number as it stands: a per cent sign is written once.
+    chart->setLocale(brasil());
+    chart->setLocalizeNumbers(true);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundRoundness(0);
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -108,7 +112,7 @@ QChart *graficoDias(const Painel &p)
     auto *eixoX = eixoDosDias(p);
     auto *eixoParte = new QValueAxis;
     eixoParte->setRange(0, 100);
-    eixoParte->setLabelFormat(QStringLiteral("%.0f%%"));
+    eixoParte->setLabelFormat(QStringLiteral("%.0f%"));
     eixoParte->setTitleText(QStringLiteral("% das leituras com pH"));
     auto *eixoPh = new QValueAxis;
     eixoPh->setRange(std::floor(menorPh * 10) / 10, std::ceil(maiorPh * 10) / 10);
@@ -177,7 +181,7 @@ QChart *graficoProdutores(const Painel &p)
     auto *eixoParte = new QValueAxis;
     eixoParte->setRange(0, std::min(100.0, std::max(10.0, std::ceil(maior / 10) * 10)));
     eixoParte->setTickCount(6);
-    eixoParte->setLabelFormat(QStringLiteral("%.0f%%"));
+    eixoParte->setLabelFormat(QStringLiteral("%.0f%"));
     chart->addAxis(eixoNomes, Qt::AlignLeft);
     chart->addAxis(eixoParte, Qt::AlignBottom);
     series->attachAxis(eixoNomes);
@@ -222,7 +226,7 @@ QChart *graficoControleDias(const Painel &p)
     auto *eixoX = eixoDosDias(p);
     auto *eixoParte = new QValueAxis;
     eixoParte->setRange(0, std::min(100.0, std::max(10.0, std::ceil(maior / 10 + 0.01) * 10)));
-    eixoParte->setLabelFormat(QStringLiteral("%.0f%%"));
+    eixoParte->setLabelFormat(QStringLiteral("%.0f%"));
     eixoParte->setTitleText(QStringLiteral("% das leituras com pH"));
     chart->addAxis(eixoX, Qt::AlignBottom);
     chart->addAxis(eixoParte, Qt::AlignLeft);
@@ -304,7 +308,7 @@ QChart *graficoFunil(const Painel &p)
     eixoN->setTitleText(QStringLiteral("Leituras com pH"));
     auto *eixoParte = new QValueAxis;
     eixoParte->setRange(0, std::min(100.0, std::max(10.0, std::ceil(maior / 10 + 0.01) * 10)));
-    eixoParte->setLabelFormat(QStringLiteral("%.0f%%"));
+    eixoParte->setLabelFormat(QStringLiteral("%.0f%"));
     eixoParte->setTitleText(QStringLiteral("% ") + textoLimite(p.limites.limite1));
     chart->addAxis(eixoN, Qt::AlignBottom);
     chart->addAxis(eixoParte, Qt::AlignLeft);

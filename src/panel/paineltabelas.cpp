@@ -8,13 +8,13 @@
 
 namespace panel {
 
-namespace {
-
 const QLocale &brasil()
 {
     static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
     return locale;
 }
+
+namespace {
 
 QString data(const QDate &d)
 {

@@ -2,6 +2,7 @@
 
 #include "panel/painel.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -19,6 +20,8 @@ struct Tabela
     QVector<QStringList> linhas;
 };
 
+/// The Brazilian format every output writes its numbers in ("5,84", "65.916").
+const QLocale &brasil();
 /// "Painel de pH em Meias Carcaças".
 QString tituloPainel();
 /// "06/05/2024 a 08/05/2024".

@@ -245,6 +245,13 @@ TEST_F(PanelFidelity, EveryBarOfTheProducersChartHasItsOwnLabel)
         SCOPED_TRACE(rotulo.toStdString());
         EXPECT_EQ(pagina.count(rotulo.simplified()), 1) << pagina.toStdString();
     }
+    // The charts' values, on their axes and bars, use the decimal comma as the tables do.
+    static const QRegularExpression pontoDecimal(
+        QStringLiteral("(?<![\\d.,])\\d{1,2}\\.\\d{1,2}(?!\\d)"));
+    EXPECT_FALSE(pagina.contains(pontoDecimal)) << pagina.toStdString();
+    static const QRegularExpression parte(QStringLiteral("\\d,\\d%"));
+    EXPECT_TRUE(pagina.contains(parte)) << pagina.toStdString();
+    EXPECT_FALSE(pagina.contains(QStringLiteral("%%"))) << pagina.toStdString();
 }
 
 } // namespace
