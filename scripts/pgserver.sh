@@ -96,13 +96,21 @@ start() {
   # Another server started at the same moment can take the port between the probe and
   # the bind: then another free port is tried, a bounded number of times.
   local attempt
+  # A statement's parallel workers and its own process share the machine's cores: one
+  # worker fewer than the cores (at least one), so that a parallel statement does not run
+  # more processes than there are cores (the pH panel's year on 2 cores: 3.5-3.6 s with
+  # one worker, 4.2-4.4 s with the default two).
+  local workers
+  workers=$(( $(nproc) - 1 ))
+  ((workers >= 1)) || workers=1
   for ((attempt = 1; ; attempt++)); do
     echo "$port" >"$DIR/port"
     # A session's sort and hash work stays in memory at the demo's sizes.
     as_owner "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/data/server.log" -w -t 30 \
       -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$DIR/socket \
           -c max_connections=60 -c shared_buffers=128MB -c work_mem=16MB -c fsync=off \
-          -c synchronous_commit=off -c full_page_writes=off -c lc_messages=C" start >/dev/null \
+          -c synchronous_commit=off -c full_page_writes=off -c lc_messages=C \
+          -c max_parallel_workers_per_gather=$workers" start >/dev/null \
       && break
     if ((attempt < 5)) && tail -n 5 "$DIR/data/server.log" | grep -q "could not create any TCP/IP sockets"; then
       port=$(free_port)
